@@ -1,0 +1,31 @@
+#include "driver/console_writers.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "driver/utf8.h"
+
+namespace camsub {
+
+void ConsoleWriters::wide(std::u16string_view text) { console_.write(driver::encodeUtf8(text)); }
+
+void ConsoleWriters::narrow(std::string_view bytes) { console_.write(bytes); }
+
+std::string formatNarrow(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, arguments);
+        text.resize(static_cast<std::size_t>(length));
+    }
+    va_end(arguments);
+    return text;
+}
+
+}  // namespace camsub

@@ -1,0 +1,132 @@
+#pragma once
+
+// The narrow interface between the logic and the operating system. Each class
+// stands for one OS service and is named after it; it carries no decisions.
+// Every resource comes back as an owner whose destructor releases it, so the
+// logic only decides *when* a resource goes away, never *how*.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace camsub::platform {
+
+// Standard output as one byte stream: both console writers end here, in the
+// order their lines are produced.
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// A mapped view of a file mapping; destruction unmaps it.
+class MappedView {
+public:
+    virtual ~MappedView() = default;
+    virtual void* address() const = 0;
+};
+
+// An open file-mapping handle; destruction closes it.
+class FileMapping {
+public:
+    virtual ~FileMapping() = default;
+    // All access, file offset 0, exactly `length` bytes. Null when no view can be mapped.
+    virtual std::unique_ptr<MappedView> mapView(std::size_t length) = 0;
+};
+
+class FileMappings {
+public:
+    virtual ~FileMappings() = default;
+    // Opens an existing named mapping with all access, handle not inheritable;
+    // the name goes to the OS unchanged. Null when it cannot be opened.
+    virtual std::unique_ptr<FileMapping> open(std::u16string_view name) = 0;
+};
+
+// Address of a library export; the caller casts it to the export's real type.
+using ExportAddress = void (*)();
+
+// A loaded library module; destruction unloads it.
+class Library {
+public:
+    virtual ~Library() = default;
+    // Null when the library has no export of that exact name.
+    virtual ExportAddress findExport(const char* name) = 0;
+};
+
+class LibraryLoader {
+public:
+    virtual ~LibraryLoader() = default;
+    // Loads a library by bare file name, searching only the executable's own
+    // folder and the system folders (never the current directory or PATH).
+    // Null when it cannot be loaded.
+    virtual std::unique_ptr<Library> load(std::u16string_view fileName) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual void sleep(std::uint32_t milliseconds) = 0;
+};
+
+// An open process handle; destruction closes it.
+class Process {
+public:
+    virtual ~Process() = default;
+    virtual void terminate(std::uint32_t exitCode) = 0;
+    virtual void wait(std::uint32_t milliseconds) = 0;
+};
+
+class Processes {
+public:
+    virtual ~Processes() = default;
+    // Null when the process cannot be opened with that access.
+    virtual std::unique_ptr<Process> open(std::uint32_t access, bool inheritHandle, std::uint32_t processId) = 0;
+    // Full path of this program's executable, at most `capacity` units including
+    // the terminator; empty on failure.
+    virtual std::u16string ownExecutablePath(std::size_t capacity) = 0;
+};
+
+// A top-level window, named only; nothing is held through it.
+enum class WindowHandle : std::uintptr_t {};
+inline constexpr WindowHandle kNoWindow{};
+
+class Windows {
+public:
+    virtual ~Windows() = default;
+    // Calls `visit` for each top-level window until it returns false.
+    virtual void enumerate(const std::function<bool(WindowHandle)>& visit) = 0;
+    virtual std::uintptr_t getProperty(WindowHandle window, std::u16string_view name) = 0;
+    virtual bool isMinimized(WindowHandle window) = 0;
+    virtual void show(WindowHandle window, int showCommand) = 0;
+    virtual void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    // Id of the process that owns the window; 0 when the window is gone.
+    virtual std::uint32_t owningProcessId(WindowHandle window) = 0;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // The path with its last element removed, as the shell's path helper does it.
+    virtual std::u16string removeFileSpec(std::u16string_view path) = 0;
+    // Starts `file` without waiting; the shell's result code (above 32 on success).
+    virtual std::intptr_t execute(std::u16string_view verb, std::u16string_view file,
+                                  std::u16string_view parameters, std::u16string_view directory,
+                                  int showCommand) = 0;
+};
+
+// Everything one run may use. The services are owned elsewhere (the Win32
+// entry or a test) and outlive the run.
+struct Platform {
+    Console& console;
+    FileMappings& fileMappings;
+    LibraryLoader& libraries;
+    Clock& clock;
+    Processes& processes;
+    Windows& windows;
+    Shell& shell;
+};
+
+}  // namespace camsub::platform

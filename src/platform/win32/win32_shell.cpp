@@ -1,0 +1,31 @@
+#include <vector>
+
+#include "platform/win32/win32_services.h"
+#include "platform/win32/wide_text.h"
+
+namespace camsub::platform::win32 {
+
+std::u16string Win32Shell::removeFileSpec(std::u16string_view path) {
+    if (!shlwapi_.valid()) shlwapi_ = loadSystemLibrary(L"shlwapi.dll");
+    const auto pathRemoveFileSpecW =
+        shlwapi_.valid() ? procAddress<BOOL(WINAPI*)(LPWSTR)>(shlwapi_.get(), "PathRemoveFileSpecW") : nullptr;
+    std::vector<wchar_t> buffer(path.begin(), path.end());
+    buffer.push_back(L'\0');
+    if (pathRemoveFileSpecW != nullptr) pathRemoveFileSpecW(buffer.data());
+    return fromWide(buffer.data());
+}
+
+std::intptr_t Win32Shell::execute(std::u16string_view verb, std::u16string_view file, std::u16string_view parameters,
+                                  std::u16string_view directory, int showCommand) {
+    if (!shell32_.valid()) shell32_ = loadSystemLibrary(L"shell32.dll");
+    using ShellExecuteWFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    const auto shellExecuteW =
+        shell32_.valid() ? procAddress<ShellExecuteWFunction>(shell32_.get(), "ShellExecuteW") : nullptr;
+    // 0 is what the shell itself answers when it is out of resources.
+    if (shellExecuteW == nullptr) return 0;
+    const HINSTANCE result = shellExecuteW(nullptr, toWide(verb).c_str(), toWide(file).c_str(),
+                                           toWide(parameters).c_str(), toWide(directory).c_str(), showCommand);
+    return reinterpret_cast<std::intptr_t>(result);
+}
+
+}  // namespace camsub::platform::win32
