@@ -1,9 +1,34 @@
 #include "appctl/main_application_control.h"
 
-namespace camsub::appctl {
+#include "appctl/close_step.h"
+#include "appctl/relaunch.h"
+#include "appctl/window_locator.h"
 
-// Not built yet: both commands end with the failure outcome.
-Outcome closeMainApplication(CommandContext&) { return kOutcomeFailure; }
-Outcome restartMainApplication(CommandContext&) { return kOutcomeFailure; }
+namespace camsub::appctl {
+namespace {
+
+constexpr int kWaitPasses = 4;
+constexpr std::uint32_t kPauseWhileWindowStaysMilliseconds = 1000;
+
+// Each pass asks a window that is still there to quit once more.
+bool waitForMainWindowToGo(platform::Platform& os) {
+    for (int pass = 0; pass < kWaitPasses; ++pass) {
+        if (findAndQuitMainWindow(os.windows) == platform::kNoWindow) return true;
+        os.clock.sleep(kPauseWhileWindowStaysMilliseconds);
+    }
+    return false;
+}
+
+}  // namespace
+
+Outcome closeMainApplication(CommandContext& context) { return closeStep(context.block, context.os); }
+
+Outcome restartMainApplication(CommandContext& context) {
+    const Outcome closeOutcome = closeStep(context.block, context.os);
+    if (!waitForMainWindowToGo(context.os)) return closeOutcome;
+    if (!relaunchMainApplication(context.os, context.options)) return closeOutcome;
+    setStatusText(context.block, status::kMainApplicationStarted);
+    return kOutcomeSuccess;
+}
 
 }  // namespace camsub::appctl

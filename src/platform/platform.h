@@ -84,8 +84,9 @@ public:
     virtual ~Processes() = default;
     // Null when the process cannot be opened with that access.
     virtual std::unique_ptr<Process> open(std::uint32_t access, bool inheritHandle, std::uint32_t processId) = 0;
-    // Full path of this program's executable, at most `capacity` units including
-    // the terminator; empty on failure.
+    // Full path of this program's executable when it fits `capacity` units
+    // including the terminator; empty on failure and when the path is longer
+    // (a cut path is never handed out).
     virtual std::u16string ownExecutablePath(std::size_t capacity) = 0;
 };
 

@@ -107,7 +107,7 @@ std::unique_ptr<Process> FakeProcesses::open(std::uint32_t access, bool inheritH
 
 std::u16string FakeProcesses::ownExecutablePath(std::size_t capacity) {
     log_.push_back("GetModuleFileName(" + std::to_string(capacity) + ")");
-    if (executablePath.size() + 1 > capacity) return executablePath.substr(0, capacity - 1);
+    if (executablePath.size() + 1 > capacity) return {};
     return executablePath;
 }
 
@@ -150,6 +150,7 @@ void FakeWindows::show(WindowHandle window, int showCommand) {
 void FakeWindows::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     log_.push_back("PostMessage(" + std::to_string(static_cast<std::uintptr_t>(window)) + ", " +
                    std::to_string(message) + ", " + std::to_string(wParam) + ", " + std::to_string(lParam) + ")");
+    if (onPostMessage) onPostMessage(window, message);
 }
 
 std::uint32_t FakeWindows::owningProcessId(WindowHandle window) {

@@ -106,6 +106,8 @@ public:
     std::uint32_t owningProcessId(WindowHandle window) override;
     // Top-level windows in the order enumeration presents them.
     std::vector<FakeWindow> topLevel;
+    // Runs after each posted message, so a test can let a window go at once.
+    std::function<void(WindowHandle window, std::uint32_t message)> onPostMessage;
     FakeWindow* find(WindowHandle window);
 
 private:

@@ -28,10 +28,11 @@ std::unique_ptr<Process> Win32Processes::open(std::uint32_t access, bool inherit
 }
 
 std::u16string Win32Processes::ownExecutablePath(std::size_t capacity) {
-    // One spare unit keeps the text terminated even where a cut path is not.
-    std::vector<wchar_t> buffer(capacity + 1, L'\0');
-    ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(capacity));
-    return fromWide(buffer.data());
+    std::vector<wchar_t> buffer(capacity, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(capacity));
+    // A path that fills the whole buffer was cut: its folder would be the wrong one.
+    if (length == 0 || length >= capacity) return {};
+    return fromWide(std::wstring_view(buffer.data(), length));
 }
 
 }  // namespace camsub::platform::win32

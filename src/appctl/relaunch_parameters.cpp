@@ -1,0 +1,36 @@
+#include "appctl/relaunch_parameters.h"
+
+#include <algorithm>
+
+namespace camsub::appctl {
+namespace {
+
+constexpr std::size_t kMarkerUnits = 4;  // "/rb" and the one unit after it
+
+std::u16string decimal(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+std::u16string boundedArgumentsCopy(std::u16string_view relaunchArguments) {
+    const std::u16string_view text = relaunchArguments.substr(0, relaunchArguments.find(u'\0'));
+    return std::u16string(text.substr(0, kArgumentsCopyUnits));
+}
+
+std::u16string removeRestartMarker(std::u16string_view arguments) {
+    std::u16string text(arguments);
+    std::size_t marker = text.find(u"/rb");
+    if (marker == std::u16string::npos) marker = text.find(u"-rb");
+    if (marker != std::u16string::npos) text.erase(marker, std::min(kMarkerUnits, text.size() - marker));
+    return text;
+}
+
+std::u16string relaunchParameters(std::u16string_view relaunchArguments, std::int32_t restartCount) {
+    // Widened so that no restart count can overflow when counted on.
+    const std::int64_t nextCount = static_cast<std::int64_t>(restartCount) + 1;
+    return removeRestartMarker(boundedArgumentsCopy(relaunchArguments)) + u" /rb" + decimal(nextCount);
+}
+
+}  // namespace camsub::appctl

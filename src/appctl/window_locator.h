@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace camsub::appctl {
+
+// The main application marks its top-level window with this property; it is
+// the only way the main application is recognised.
+inline constexpr std::u16string_view kMainWindowMarker = u"Local\\KORVEL Utility";
+
+// Walks the top-level windows and stops at the first one that carries the
+// marker: restores it when minimised, posts WM_QUIT to it and returns it.
+// kNoWindow when none carries the marker. Every call asks anew and never waits
+// for the main application to react.
+platform::WindowHandle findAndQuitMainWindow(platform::Windows& windows);
+
+}  // namespace camsub::appctl
