@@ -1,0 +1,142 @@
+#include "block_report.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "text_encoding.h"
+
+namespace camsub::parent {
+namespace {
+
+std::string format(const char* pattern, ...) {
+    char buffer[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+// A zero-ended text inside a fixed field: its content and whether the zero was there.
+template <typename Unit, std::size_t N>
+std::pair<std::basic_string_view<Unit>, bool> fieldText(const Unit (&field)[N]) {
+    const auto end = std::find(std::begin(field), std::end(field), Unit{0});
+    return {std::basic_string_view<Unit>(field, static_cast<std::size_t>(end - std::begin(field))), end != std::end(field)};
+}
+
+struct ReservedBytes {
+    bool uniform;
+    std::uint8_t first;
+};
+
+ReservedBytes inspect(const std::uint8_t (&bytes)[304]) {
+    return {std::all_of(std::begin(bytes), std::end(bytes), [&](std::uint8_t b) { return b == bytes[0]; }), bytes[0]};
+}
+
+std::string describeReserved(const ReservedBytes& reserved) {
+    return reserved.uniform ? format("all 0x%02X", reserved.first) : "mixed";
+}
+
+std::string quotedTerminal(std::string_view text, bool terminated) {
+    return concat("\"", escapeForTerminal(text), "\"", terminated ? "" : " (no terminator)");
+}
+
+std::string statusTerminal(const SharedBlock& block) {
+    const auto [text, terminated] = fieldText(block.statusText);
+    return concat("\"", escapeForTerminal(toUtf8(text)), "\"", format(" (%zu units)", text.size()),
+                  terminated ? "" : " (no terminator)");
+}
+
+std::string jsonString(std::string_view bytes) { return concat("\"", escapeForJson(bytes), "\""); }
+
+}  // namespace
+
+std::string describeEnd(const ChildResult& child) {
+    switch (child.end) {
+        case ChildEnd::Exited: return format("exit code %u", child.exitCode);
+        case ChildEnd::Crashed: return format("crashed with exception 0x%08X", child.exitCode);
+        case ChildEnd::TimedOut: return "timed out; terminated by the parent";
+        case ChildEnd::NotStarted: return concat("not started: ", child.failure);
+    }
+    return {};
+}
+
+std::string formatTable(const RunReport& report) {
+    std::string out = concat("subprogram: ", describeEnd(report.child), "\n");
+    const auto block = report.block.block();
+    if (!block) {
+        out += format("block: the mapping holds %zu bytes, less than the block's %u; not decoded\n",
+                      report.block.size(), CAMSUB_BLOCK_SIZE);
+        return out;
+    }
+    const SharedBlock& b = *block;
+    out += concat("block \"", escapeForTerminal(toUtf8(report.block.name())), "\" (",
+                  mappingKindName(report.block.kind()), format(", %zu bytes)\n", report.block.size()));
+    out += format("  %7s  %-12s %s\n", "offset", "field", "value");
+    out += format("  %7u  %-12s %u\n", 0u, "blockSize", b.blockSize);
+    out += format("  %7u  %-12s %d\n", 4u, "resultCode", b.resultCode);
+    out += format("  %7u  %-12s %d\n", 8u, "successFlag", b.successFlag);
+    out += format("  %7u  %-12s 0x%08X\n", 12u, "reserved0", b.reserved0);
+    out += format("  %7u  %-12s %d\n", 16u, "DeviceNo", b.DeviceNo);
+    out += concat(format("  %7s  %-12s ", "20..323", "reserved1"), describeReserved(inspect(b.reserved1)), "\n");
+    out += format("  %7u  %-12s %d\n", 324u, "IsUSB30", b.IsUSB30);
+    out += format("  %7u  %-12s %d\n", 328u, "PType", b.PType);
+    out += concat(format("  %7u  %-12s ", 332u, "statusText"), statusTerminal(b), "\n");
+    out += "  devices (the block holds no count; unwritten slots keep what was there)\n";
+    for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
+        const DeviceSlot& slot = b.devices[k];
+        const auto [name, nameEnded] = fieldText(slot.name);
+        const auto [sn, snEnded] = fieldText(slot.SN);
+        out += format("  slot %zu @%u: vendorId 0x%04X  productId 0x%04X  ChiID %u  nDevType %u  chUser 0x%02X\n", k,
+                      static_cast<unsigned>(offsetof(SharedBlock, devices) + k * sizeof(DeviceSlot)), slot.vendorId,
+                      slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
+        out += concat("          name ", quotedTerminal(name, nameEnded), "\n");
+        out += concat("          SN   ", quotedTerminal(sn, snEnded), "\n");
+    }
+    return out;
+}
+
+std::string formatJson(const RunReport& report) {
+    const ChildResult& child = report.child;
+    std::string out = "{\n";
+    out += concat("  \"subprogram\": {\"end\": \"", childEndName(child.end), "\", ",
+                  format("\"exitCode\": %u, ", child.exitCode), "\"description\": ", jsonString(describeEnd(child)),
+                  ",\n    \"output\": ", jsonString(child.output), ",\n    \"errorOutput\": ",
+                  jsonString(child.errorOutput), "},\n");
+    out += concat("  \"mapping\": {\"name\": ", jsonString(toUtf8(report.block.name())), ", \"kind\": \"",
+                  mappingKindName(report.block.kind()), format("\", \"size\": %zu},\n", report.block.size()));
+    const auto block = report.block.block();
+    if (!block) return out.append("  \"block\": null\n}\n");
+    const SharedBlock& b = *block;
+    const auto [status, statusEnded] = fieldText(b.statusText);
+    const ReservedBytes reserved = inspect(b.reserved1);
+    out += "  \"block\": {\n";
+    out += format("    \"blockSize\": %u, \"resultCode\": %d, \"successFlag\": %d, \"reserved0\": %u, \"DeviceNo\": %d,\n",
+                  b.blockSize, b.resultCode, b.successFlag, b.reserved0, b.DeviceNo);
+    out += concat("    \"reserved1\": ",
+                  reserved.uniform ? format("{\"uniform\": true, \"byte\": %u}", reserved.first)
+                                   : std::string("{\"uniform\": false}"),
+                  ",\n");
+    out += format("    \"IsUSB30\": %d, \"PType\": %d,\n", b.IsUSB30, b.PType);
+    out += concat("    \"statusText\": ", jsonString(toUtf8(status)), format(", \"statusTextUnits\": %zu", status.size()),
+                  ", \"statusTextTerminated\": ", statusEnded ? "true" : "false", ",\n");
+    out += "    \"devices\": [\n";
+    for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
+        const DeviceSlot& slot = b.devices[k];
+        const auto [name, nameEnded] = fieldText(slot.name);
+        const auto [sn, snEnded] = fieldText(slot.SN);
+        out += format("      {\"vendorId\": \"0x%04X\", \"productId\": \"0x%04X\", \"ChiID\": %u, \"nDevType\": %u, "
+                      "\"chUser\": \"0x%02X\",\n",
+                      slot.vendorId, slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
+        out += concat("       \"name\": ", jsonString(name), ", \"nameTerminated\": ", nameEnded ? "true" : "false",
+                      ", \"SN\": ", jsonString(sn), ", \"SNTerminated\": ", snEnded ? "true" : "false", "}",
+                      k + 1 < CAMSUB_DEVICE_SLOT_COUNT ? ",\n" : "\n");
+    }
+    out += "    ]\n  }\n}\n";
+    return out;
+}
+
+}  // namespace camsub::parent

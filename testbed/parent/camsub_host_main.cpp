@@ -1,0 +1,116 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "block_report.h"
+#include "child_process.h"
+#include "host_options.h"
+#include "parent_block.h"
+#include "program_folder.h"
+#include "text_encoding.h"
+
+using namespace camsub::parent;
+
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr int kExitTimedOut = 124;
+constexpr int kExitCrashed = 125;
+constexpr int kExitSetUpFailed = 126;
+
+void writeText(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The child's bytes go to the handle directly, so the C runtime's text mode
+// does not turn its "\r\n" into "\r\r\n".
+void passThrough(std::string_view bytes) {
+    std::fflush(stdout);
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+int exitCodeFor(const ChildResult& child) {
+    switch (child.end) {
+        case ChildEnd::Exited: return static_cast<int>(child.exitCode);
+        case ChildEnd::Crashed: return kExitCrashed;
+        case ChildEnd::TimedOut: return kExitTimedOut;
+        case ChildEnd::NotStarted: return kExitSetUpFailed;
+    }
+    return kExitSetUpFailed;
+}
+
+std::string describeMapping(const HostOptions& options, const ParentBlock* block) {
+    if (!block) return "no mapping named \"" + toUtf8(options.block.name) + "\" (none was made)";
+    std::string text = "mapping \"" + toUtf8(block->name()) + "\": " + std::string(mappingKindName(block->kind())) +
+                       ", " + std::to_string(block->size()) + " bytes";
+    if (options.block.fill) text += ", every byte " + std::to_string(*options.block.fill);
+    return text;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> arguments(argv + 1, argv + argc);
+    std::string error;
+    const auto options = parseHostOptions(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "camsub-host: %s\n%s", error.c_str(), kHostUsage);
+        return kExitUsage;
+    }
+    if (options->help) {
+        writeText(kHostUsage);
+        return 0;
+    }
+
+    std::optional<ParentBlock> block;
+    if (options->createMapping) {
+        block = ParentBlock::create(options->block, error);
+        if (!block) {
+            std::fprintf(stderr, "camsub-host: %s\n", error.c_str());
+            return kExitSetUpFailed;
+        }
+    }
+
+    ChildRequest request;
+    request.program = options->subprogram.empty() ? programFolder() / L"orviZILCAMSub.exe" : options->subprogram;
+    request.arguments = options->subprogramArguments;
+    request.arguments.push_back(L"-s");
+    request.arguments.push_back(options->block.name);
+    request.workingDirectory = options->workingDirectory;
+    request.timeout = options->timeout;
+    if (!options->json) {
+        writeText("camsub-host: " + describeMapping(*options, block ? &*block : nullptr) + "\n");
+        writeText("camsub-host: " + toUtf8(buildCommandLine(request.program, request.arguments)) + "\n");
+        request.onOutput = passThrough;
+    }
+
+    const ChildResult child = runChild(request);
+    if (!child.errorOutput.empty() && !options->json) {
+        std::fflush(stdout);
+        std::fwrite(child.errorOutput.data(), 1, child.errorOutput.size(), stderr);
+    }
+    if (child.end == ChildEnd::NotStarted) {
+        std::fprintf(stderr, "camsub-host: %s\n", child.failure.c_str());
+        return kExitSetUpFailed;
+    }
+    if (child.end == ChildEnd::TimedOut) {
+        std::fprintf(stderr, "camsub-host: the subprogram did not end within %lld ms and was terminated\n",
+                     static_cast<long long>(options->timeout.count()));
+    } else if (child.end == ChildEnd::Crashed) {
+        std::fprintf(stderr, "camsub-host: the subprogram crashed (exception 0x%08lX)\n",
+                     static_cast<unsigned long>(child.exitCode));
+    }
+
+    if (block) {
+        const RunReport report{*block, child};
+        writeText(options->json ? formatJson(report) : formatTable(report));
+    } else if (options->json) {
+        writeText("{\"subprogram\": {\"end\": \"" + std::string(childEndName(child.end)) + "\", \"exitCode\": " +
+                  std::to_string(child.exitCode) + ", \"output\": \"" + escapeForJson(child.output) +
+                  "\"}, \"mapping\": null, \"block\": null}\n");
+    } else {
+        writeText("subprogram: " + describeEnd(child) + "\nblock: none\n");
+    }
+    return exitCodeFor(child);
+}

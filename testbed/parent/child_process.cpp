@@ -1,0 +1,168 @@
+#include "child_process.h"
+
+#include <windows.h>
+
+#include "scoped_win32.h"
+#include "text_encoding.h"
+
+namespace camsub::parent {
+namespace {
+
+struct Pipe {
+    OwnedHandle read;
+    OwnedHandle write;  // inheritable: the child's end
+};
+
+bool createPipe(Pipe& pipe) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &inheritable, 0)) return false;
+    pipe.read = OwnedHandle(read);
+    pipe.write = OwnedHandle(write);
+    return ::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+// Takes what is waiting in the pipe without blocking. Reading stops at what
+// is there rather than at end of file, because a process the child started
+// may have inherited the write end and keep it open.
+std::size_t drainAvailable(HANDLE pipe, std::string& into, const std::function<void(std::string_view)>& onChunk) {
+    std::size_t total = 0;
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return total;
+        std::string chunk(available, '\0');
+        DWORD read = 0;
+        if (!::ReadFile(pipe, chunk.data(), available, &read, nullptr) || read == 0) return total;
+        chunk.resize(read);
+        into += chunk;
+        total += read;
+        if (onChunk) onChunk(chunk);
+    }
+}
+
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    for (auto it = argument.begin();; ++it) {
+        std::size_t backslashes = 0;
+        while (it != argument.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == argument.end()) {
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        line += *it;
+    }
+    line += L'"';
+}
+
+bool isExceptionStatus(std::uint32_t code) { return code >= 0xC0000000u; }
+
+// Termination is asynchronous; a process that does not end even then is left
+// to the system rather than allowed to hang the parent.
+constexpr DWORD kTerminationWaitMs = 10000;
+
+}  // namespace
+
+std::wstring buildCommandLine(const std::filesystem::path& program, const std::vector<std::wstring>& arguments) {
+    // The program name is split by quotes alone, without backslash escapes.
+    std::wstring line = L"\"" + program.wstring() + L"\"";
+    for (const std::wstring& argument : arguments) {
+        line += L' ';
+        appendQuoted(line, argument);
+    }
+    return line;
+}
+
+ChildResult runChild(const ChildRequest& request) {
+    ChildResult result;
+    Pipe out;
+    Pipe err;
+    if (!createPipe(out) || !createPipe(err)) {
+        result.failure = "CreatePipe failed (error " + std::to_string(::GetLastError()) + ")";
+        return result;
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    OwnedHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                  OPEN_EXISTING, 0, nullptr));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.get();
+    startup.hStdOutput = out.write.get();
+    startup.hStdError = err.write.get();
+
+    std::wstring commandLine = buildCommandLine(request.program, request.arguments);
+    const std::wstring folder = request.workingDirectory.wstring();
+    PROCESS_INFORMATION started{};
+    // No crash dialog for the child: a crash must end it, not wait for a click.
+    const UINT previousMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    const BOOL created = ::CreateProcessW(request.program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                          0, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+    ::SetErrorMode(previousMode);
+    if (!created) {
+        result.failure = "CreateProcessW of \"" + toUtf8(request.program.wstring()) + "\" failed (error " +
+                         std::to_string(::GetLastError()) + ")";
+        return result;
+    }
+    OwnedHandle process(started.hProcess);
+    OwnedHandle thread(started.hThread);
+    // Only the child holds the write ends now.
+    out.write.reset();
+    err.write.reset();
+    nul.reset();
+
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(request.timeout.count());
+    bool timedOut = false;
+    for (;;) {
+        const DWORD waited = ::WaitForSingleObject(process.get(), 5);
+        drainAvailable(out.read.get(), result.output, request.onOutput);
+        drainAvailable(err.read.get(), result.errorOutput, nullptr);
+        if (waited != WAIT_TIMEOUT) break;
+        if (::GetTickCount64() >= deadline) {
+            ::TerminateProcess(process.get(), kTerminatedExitCode);
+            ::WaitForSingleObject(process.get(), kTerminationWaitMs);
+            timedOut = true;
+            break;
+        }
+    }
+    // Everything the child wrote before it ended is in the pipes by now.
+    drainAvailable(out.read.get(), result.output, request.onOutput);
+    drainAvailable(err.read.get(), result.errorOutput, nullptr);
+
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.get(), &exitCode);
+    result.exitCode = exitCode;
+    if (timedOut) {
+        result.end = ChildEnd::TimedOut;
+    } else if (isExceptionStatus(exitCode)) {
+        result.end = ChildEnd::Crashed;
+    } else {
+        result.end = ChildEnd::Exited;
+    }
+    return result;
+}
+
+std::string_view childEndName(ChildEnd end) {
+    switch (end) {
+        case ChildEnd::Exited: return "exited";
+        case ChildEnd::Crashed: return "crashed";
+        case ChildEnd::TimedOut: return "timed-out";
+        case ChildEnd::NotStarted: return "not-started";
+    }
+    return "?";
+}
+
+}  // namespace camsub::parent

@@ -1,0 +1,32 @@
+#pragma once
+
+// The command line of camsub-host.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parent_block.h"
+
+namespace camsub::parent {
+
+struct HostOptions {
+    BlockRequest block;
+    bool createMapping = true;
+    std::filesystem::path subprogram;  // empty: orviZILCAMSub.exe beside camsub-host.exe
+    std::filesystem::path workingDirectory;
+    std::chrono::milliseconds timeout{30000};
+    bool json = false;
+    bool help = false;
+    std::vector<std::wstring> subprogramArguments;
+};
+
+// The options, or nullopt with the reason in `error`.
+std::optional<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments, std::string& error);
+
+extern const char* const kHostUsage;
+
+}  // namespace camsub::parent

@@ -1,0 +1,136 @@
+#include "parent_block.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "text_encoding.h"
+
+namespace camsub::parent {
+namespace {
+
+std::string lastErrorText(std::string_view what) {
+    return std::string(what) + " failed (error " + std::to_string(::GetLastError()) + ")";
+}
+
+std::wstring temporaryBackingPath() {
+    static std::atomic<unsigned> counter{0};
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    std::wstring path(folder, length);
+    path += L"camsub-block-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L".bin";
+    return path;
+}
+
+// A fresh file of `size` bytes, every byte `fill`, deleted when its last handle closes.
+OwnedHandle createBackingFile(std::uint32_t size, std::uint8_t fill, std::string& error) {
+    OwnedHandle file(::CreateFileW(temporaryBackingPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.valid()) {
+        error = lastErrorText("CreateFileW of the backing file");
+        return {};
+    }
+    const std::vector<std::uint8_t> content(size, fill);
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), content.data(), size, &written, nullptr) || written != size) {
+        error = lastErrorText("WriteFile of the backing file");
+        return {};
+    }
+    return file;
+}
+
+}  // namespace
+
+std::optional<ParentBlock> ParentBlock::create(const BlockRequest& request, std::string& error) {
+    ParentBlock block;
+    block.name_ = request.name;
+    block.kind_ = request.kind;
+
+    DWORD protection = PAGE_READWRITE;
+    DWORD viewAccess = FILE_MAP_ALL_ACCESS;
+    HANDLE backing = INVALID_HANDLE_VALUE;
+    switch (request.kind) {
+        case MappingKind::Pagefile:
+            if (request.size == 0) {
+                error = "a pagefile-backed mapping needs a size above 0";
+                return std::nullopt;
+            }
+            block.size_ = request.size;
+            break;
+        case MappingKind::SmallFile:
+        case MappingKind::ReadOnlyFile: {
+            const bool readOnly = request.kind == MappingKind::ReadOnlyFile;
+            block.size_ = readOnly ? request.size : kSmallFileMappingSize;
+            if (block.size_ == 0) {
+                error = "a file-backed mapping needs a size above 0";
+                return std::nullopt;
+            }
+            block.file_ = createBackingFile(static_cast<std::uint32_t>(block.size_), request.fill.value_or(0), error);
+            if (!block.file_.valid()) return std::nullopt;
+            backing = block.file_.get();
+            if (readOnly) {
+                protection = PAGE_READONLY;
+                viewAccess = FILE_MAP_READ;
+            }
+            break;
+        }
+    }
+
+    // The size is given for the pagefile only; a file-backed mapping takes its file's size.
+    const bool pagefile = backing == INVALID_HANDLE_VALUE;
+    ::SetLastError(ERROR_SUCCESS);
+    block.mapping_ = OwnedHandle(::CreateFileMappingW(backing, nullptr, protection, 0,
+                                                      pagefile ? static_cast<DWORD>(block.size_) : 0,
+                                                      request.name.c_str()));
+    if (!block.mapping_.valid()) {
+        error = lastErrorText("CreateFileMappingW of \"" + toUtf8(request.name) + "\"");
+        return std::nullopt;
+    }
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        error = "a mapping named \"" + toUtf8(request.name) + "\" already exists";
+        return std::nullopt;
+    }
+    block.view_ = OwnedView(::MapViewOfFile(block.mapping_.get(), viewAccess, 0, 0, block.size_));
+    if (!block.view_.valid()) {
+        error = lastErrorText("MapViewOfFile of the parent's own view");
+        return std::nullopt;
+    }
+    if (pagefile && request.fill) std::memset(block.view_.get(), *request.fill, block.size_);
+    return block;
+}
+
+std::vector<std::uint8_t> ParentBlock::bytes() const {
+    const auto* first = static_cast<const std::uint8_t*>(view_.get());
+    return std::vector<std::uint8_t>(first, first + size_);
+}
+
+std::optional<SharedBlock> ParentBlock::block() const {
+    if (size_ < sizeof(SharedBlock)) return std::nullopt;
+    SharedBlock copy;
+    std::memcpy(&copy, view_.get(), sizeof copy);
+    return copy;
+}
+
+bool ParentBlock::write(std::size_t offset, const void* data, std::size_t length) {
+    if (kind_ == MappingKind::ReadOnlyFile || offset > size_ || length > size_ - offset) return false;
+    std::memcpy(static_cast<std::uint8_t*>(view_.get()) + offset, data, length);
+    return true;
+}
+
+std::string_view mappingKindName(MappingKind kind) {
+    switch (kind) {
+        case MappingKind::Pagefile: return "pagefile";
+        case MappingKind::SmallFile: return "small-file";
+        case MappingKind::ReadOnlyFile: return "readonly-file";
+    }
+    return "?";
+}
+
+std::optional<MappingKind> mappingKindFromName(std::wstring_view name) {
+    for (MappingKind kind : {MappingKind::Pagefile, MappingKind::SmallFile, MappingKind::ReadOnlyFile}) {
+        if (toUtf8(name) == mappingKindName(kind)) return kind;
+    }
+    return std::nullopt;
+}
+
+}  // namespace camsub::parent

@@ -1,0 +1,92 @@
+#include "e2e_support.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <system_error>
+
+#include "program_folder.h"
+#include "text_encoding.h"
+
+namespace camsub::e2e {
+namespace {
+
+std::atomic<unsigned> nextSerial{0};
+
+std::wstring processTag() { return std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(nextSerial++); }
+
+}  // namespace
+
+std::filesystem::path binFolder() { return parent::programFolder(); }
+
+TestFolder::TestFolder() {
+    std::error_code error;
+    path_ = std::filesystem::temp_directory_path(error) / (L"camsub-e2e-" + processTag());
+    std::filesystem::remove_all(path_, error);
+    if (!std::filesystem::create_directories(path_, error)) {
+        ADD_FAILURE() << "cannot create the test folder " << path_.string() << ": " << error.message();
+    }
+}
+
+TestFolder::~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TestFolder::copyFromBin(std::wstring_view fileName, std::wstring_view as) const {
+    const std::filesystem::path source = binFolder() / fileName;
+    const std::filesystem::path target = path_ / (as.empty() ? fileName : as);
+    std::error_code error;
+    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error)) {
+        ADD_FAILURE() << "cannot copy " << source.string() << " to " << target.string() << ": " << error.message();
+    }
+    return target;
+}
+
+std::wstring uniqueBlockName() { return L"Local\\camsub-e2e-" + processTag(); }
+
+std::optional<ParentBlock> makeBlock(const BlockRequest& request) {
+    std::string error;
+    auto block = ParentBlock::create(request, error);
+    if (!block) ADD_FAILURE() << "cannot make the parent's mapping: " << error;
+    return block;
+}
+
+RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                     const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
+    parent::ChildRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.workingDirectory = workingDirectory;
+    request.timeout = timeout;
+    RunResult result = parent::runChild(request);
+    if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
+    return result;
+}
+
+RunResult runSubprogram(const TestFolder& folder, const std::vector<std::wstring>& arguments,
+                        std::chrono::milliseconds timeout) {
+    return runProgram(folder.path() / kSubprogram, arguments, folder.path(), timeout);
+}
+
+std::string crlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string utf8(std::u16string_view text) { return parent::toUtf8(text); }
+
+std::u16string statusText(const SharedBlock& block) {
+    const auto end = std::find(std::begin(block.statusText), std::end(block.statusText), u'\0');
+    return std::u16string(std::begin(block.statusText), end);
+}
+
+}  // namespace camsub::e2e

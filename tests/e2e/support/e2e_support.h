@@ -1,0 +1,88 @@
+#pragma once
+
+// What an end-to-end test needs to run the real executables under Wine the way
+// the main application runs them.
+//
+//   TestFolder folder;                                  // fresh, empty, removed at the end
+//   folder.copyFromBin(L"orviZILCAMSub.exe");           // and any stand-in the test wants
+//   auto block = makeBlock({uniqueBlockName(), MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0xAB});
+//   RunResult run = runSubprogram(folder, {L"-d0", L"-c5", L"-s", block->name()});
+//   EXPECT_EQ(run.end, ChildEnd::Exited);
+//   EXPECT_EQ(run.exitCode, 0u);
+//   EXPECT_EQ(run.output, crlf("Opening shared memory: ...\n"));   // stdout, byte for byte
+//   SharedBlock result = *block->block();
+//
+// Everything here is single-threaded and reports failures through GoogleTest.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_process.h"
+#include "orvizil/camsub_block.h"
+#include "parent_block.h"
+
+namespace camsub::e2e {
+
+using parent::BlockRequest;
+using parent::ChildEnd;
+using parent::MappingKind;
+using parent::ParentBlock;
+// end, exitCode, output (stdout bytes), errorOutput (stderr bytes), failure.
+using RunResult = parent::ChildResult;
+
+inline constexpr std::chrono::milliseconds kDefaultTimeout{20000};
+inline constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
+
+// The build's bin folder, where every Windows binary lands: the folder of the
+// running test executable.
+std::filesystem::path binFolder();
+
+// A fresh, empty folder of its own for one test, in the temp folder; removed
+// with everything in it when the object goes.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Copies bin/<fileName> into the folder, named `as` when given; returns the
+    // copy's path. A copy that fails fails the test.
+    std::filesystem::path copyFromBin(std::wstring_view fileName, std::wstring_view as = {}) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A mapping name no other test uses, "Local\camsub-e2e-<process>-<n>".
+std::wstring uniqueBlockName();
+
+// The parent's named mapping, made as requested (pre-filled when `fill` is
+// set); nullopt, and a failed test, when it cannot be made.
+std::optional<ParentBlock> makeBlock(const BlockRequest& request);
+
+// Runs `program` with `arguments` in `workingDirectory`, capturing stdout and
+// stderr exactly; terminates it after `timeout` (end == TimedOut).
+RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                     const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout = kDefaultTimeout);
+
+// Runs the folder's copy of orviZILCAMSub.exe with the folder as its working directory.
+RunResult runSubprogram(const TestFolder& folder, const std::vector<std::wstring>& arguments,
+                        std::chrono::milliseconds timeout = kDefaultTimeout);
+
+// A Windows program's stdout is in text mode: each "\n" of `text` as "\r\n".
+std::string crlf(std::string_view text);
+
+// UTF-16 to UTF-8, for building expected output from the block's texts.
+std::string utf8(std::u16string_view text);
+
+// The block's status text up to its terminator (all 256 units when there is none).
+std::u16string statusText(const SharedBlock& block);
+
+}  // namespace camsub::e2e
