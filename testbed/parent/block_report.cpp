@@ -40,14 +40,33 @@ std::string describeReserved(const ReservedBytes& reserved) {
     return reserved.uniform ? format("all 0x%02X", reserved.first) : "mixed";
 }
 
-std::string quotedTerminal(std::string_view text, bool terminated) {
-    return concat("\"", escapeForTerminal(text), "\"", terminated ? "" : " (no terminator)");
+// The table shows this much of a text field; the JSON form always has all of it.
+constexpr std::size_t kShownUnits = 64;
+
+template <typename Unit>
+std::string shownText(std::basic_string_view<Unit> text, bool terminated) {
+    const bool uniform = !text.empty() && std::all_of(text.begin(), text.end(), [&](Unit u) { return u == text[0]; });
+    if (!terminated && uniform) {
+        return format("no terminator, every %s 0x%0*X", sizeof(Unit) == 1 ? "byte" : "unit",
+                      static_cast<int>(sizeof(Unit) * 2), static_cast<unsigned>(text[0]));
+    }
+    const auto shown = text.substr(0, kShownUnits);
+    std::string out;
+    if constexpr (sizeof(Unit) == 1) {
+        out = concat("\"", escapeForTerminal(shown), "\"");
+    } else {
+        out = concat("\"", escapeForTerminal(toUtf8(shown)), "\"");
+    }
+    if (shown.size() < text.size()) out += format(" and %zu more", text.size() - shown.size());
+    if (!terminated) out += " (no terminator)";
+    return out;
 }
+
+std::string quotedTerminal(std::string_view text, bool terminated) { return shownText(text, terminated); }
 
 std::string statusTerminal(const SharedBlock& block) {
     const auto [text, terminated] = fieldText(block.statusText);
-    return concat("\"", escapeForTerminal(toUtf8(text)), "\"", format(" (%zu units)", text.size()),
-                  terminated ? "" : " (no terminator)");
+    return concat(shownText(text, terminated), format(" (%zu units)", text.size()));
 }
 
 std::string jsonString(std::string_view bytes) { return concat("\"", escapeForJson(bytes), "\""); }

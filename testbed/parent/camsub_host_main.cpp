@@ -22,6 +22,12 @@ constexpr int kExitSetUpFailed = 126;
 
 void writeText(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// After what went to stdout so far, so the two streams read in order on one terminal.
+void writeError(const std::string& text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // The child's bytes go to the handle directly, so the C runtime's text mode
 // does not turn its "\r\n" into "\r\r\n".
 void passThrough(std::string_view bytes) {
@@ -55,7 +61,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string error;
     const auto options = parseHostOptions(arguments, error);
     if (!options) {
-        std::fprintf(stderr, "camsub-host: %s\n%s", error.c_str(), kHostUsage);
+        writeError(concat("camsub-host: ", error, "\n", kHostUsage));
         return kExitUsage;
     }
     if (options->help) {
@@ -67,7 +73,7 @@ int wmain(int argc, wchar_t** argv) {
     if (options->createMapping) {
         block = ParentBlock::create(options->block, error);
         if (!block) {
-            std::fprintf(stderr, "camsub-host: %s\n", error.c_str());
+            writeError(concat("camsub-host: ", error, "\n"));
             return kExitSetUpFailed;
         }
     }
@@ -86,20 +92,16 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     const ChildResult child = runChild(request);
-    if (!child.errorOutput.empty() && !options->json) {
-        std::fflush(stdout);
-        std::fwrite(child.errorOutput.data(), 1, child.errorOutput.size(), stderr);
-    }
+    if (!options->json) writeError(child.errorOutput);
     if (child.end == ChildEnd::NotStarted) {
-        std::fprintf(stderr, "camsub-host: %s\n", child.failure.c_str());
+        writeError(concat("camsub-host: ", child.failure, "\n"));
         return kExitSetUpFailed;
     }
     if (child.end == ChildEnd::TimedOut) {
-        std::fprintf(stderr, "camsub-host: the subprogram did not end within %lld ms and was terminated\n",
-                     static_cast<long long>(options->timeout.count()));
+        writeError(concat("camsub-host: the subprogram did not end within ", std::to_string(options->timeout.count()),
+                          " ms and was terminated\n"));
     } else if (child.end == ChildEnd::Crashed) {
-        std::fprintf(stderr, "camsub-host: the subprogram crashed (exception 0x%08lX)\n",
-                     static_cast<unsigned long>(child.exitCode));
+        writeError(concat("camsub-host: the subprogram crashed: ", describeEnd(child), "\n"));
     }
 
     if (block) {

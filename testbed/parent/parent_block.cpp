@@ -17,26 +17,44 @@ std::wstring temporaryBackingPath() {
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
     std::wstring path(folder, length);
-    path += L"camsub-block-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L".bin";
+    path += L"camsub-block-";
+    path += std::to_wstring(::GetCurrentProcessId());
+    path += L"-";
+    path += std::to_wstring(counter++);
+    path += L".bin";
     return path;
 }
 
-// A fresh file of `size` bytes, every byte `fill`, deleted when its last handle closes.
-OwnedHandle createBackingFile(std::uint32_t size, std::uint8_t fill, std::string& error) {
-    OwnedHandle file(::CreateFileW(temporaryBackingPath().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file.valid()) {
+// A fresh file of `size` bytes, every byte `fill`, deleted when its last
+// handle closes. `mapped` is the handle the mapping is made from: a read-only
+// one for a read-only mapping, since Wine grants a writable view of a
+// read-only section as long as its file was opened for writing.
+bool createBackingFile(std::uint32_t size, std::uint8_t fill, bool readOnly, OwnedHandle& written,
+                       OwnedHandle& mapped, std::string& error) {
+    const std::wstring path = temporaryBackingPath();
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    written = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!written.valid()) {
         error = lastErrorText("CreateFileW of the backing file");
-        return {};
+        return false;
     }
     const std::vector<std::uint8_t> content(size, fill);
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), content.data(), size, &written, nullptr) || written != size) {
+    DWORD count = 0;
+    if (!::WriteFile(written.get(), content.data(), size, &count, nullptr) || count != size) {
         error = lastErrorText("WriteFile of the backing file");
-        return {};
+        return false;
     }
-    return file;
+    if (!readOnly) {
+        mapped = OwnedHandle(written.release());
+        return true;
+    }
+    mapped = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!mapped.valid()) {
+        error = lastErrorText("CreateFileW of the backing file for reading");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,9 +83,11 @@ std::optional<ParentBlock> ParentBlock::create(const BlockRequest& request, std:
                 error = "a file-backed mapping needs a size above 0";
                 return std::nullopt;
             }
-            block.file_ = createBackingFile(static_cast<std::uint32_t>(block.size_), request.fill.value_or(0), error);
-            if (!block.file_.valid()) return std::nullopt;
-            backing = block.file_.get();
+            if (!createBackingFile(static_cast<std::uint32_t>(block.size_), request.fill.value_or(0), readOnly,
+                                   block.writtenFile_, block.mappedFile_, error)) {
+                return std::nullopt;
+            }
+            backing = block.mappedFile_.get();
             if (readOnly) {
                 protection = PAGE_READONLY;
                 viewAccess = FILE_MAP_READ;

@@ -56,7 +56,8 @@ private:
 
     // Members close in reverse order: view, then mapping, then the backing
     // file (opened delete-on-close, so nothing is left in the temp folder).
-    OwnedHandle file_;
+    OwnedHandle writtenFile_;
+    OwnedHandle mappedFile_;
     OwnedHandle mapping_;
     OwnedView view_;
     std::size_t size_ = 0;

@@ -83,6 +83,7 @@ std::string crlf(std::string_view text) {
 }
 
 std::string utf8(std::u16string_view text) { return parent::toUtf8(text); }
+std::string utf8(std::wstring_view text) { return parent::toUtf8(text); }
 
 std::u16string statusText(const SharedBlock& block) {
     const auto end = std::find(std::begin(block.statusText), std::end(block.statusText), u'\0');

@@ -79,8 +79,9 @@ RunResult runSubprogram(const TestFolder& folder, const std::vector<std::wstring
 // A Windows program's stdout is in text mode: each "\n" of `text` as "\r\n".
 std::string crlf(std::string_view text);
 
-// UTF-16 to UTF-8, for building expected output from the block's texts.
+// UTF-16 to UTF-8, for building expected output from names and the block's texts.
 std::string utf8(std::u16string_view text);
+std::string utf8(std::wstring_view text);
 
 // The block's status text up to its terminator (all 256 units when there is none).
 std::u16string statusText(const SharedBlock& block);

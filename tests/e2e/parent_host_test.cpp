@@ -1,0 +1,122 @@
+// camsub-host, the parent stand-in: it runs the subprogram as the main
+// application does, reports what it left, and is never taken down by it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace camsub::e2e {
+namespace {
+
+constexpr std::wstring_view kHost = L"camsub-host.exe";
+constexpr std::wstring_view kMisbehavingChild = L"camsub-e2e-misbehaving-child.exe";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ParentHostTest : public ::testing::Test {
+protected:
+    ParentHostTest() {
+        folder_.copyFromBin(kSubprogram);
+        host_ = folder_.copyFromBin(kHost);
+    }
+
+    RunResult runHost(const std::vector<std::wstring>& arguments) {
+        return runProgram(host_, arguments, folder_.path());
+    }
+
+    TestFolder folder_;
+    std::filesystem::path host_;
+};
+
+TEST_F(ParentHostTest, PassesTheOutputThroughAndDecodesTheBlock) {
+    const std::wstring name = uniqueBlockName();
+    const RunResult run = runHost({L"--name", name, L"--fill", L"0xAB", L"--", L"-d2", L"-c0"});
+
+    EXPECT_EQ(run.exitCode, 0u);
+    // The subprogram's own "\r\n" arrive unchanged, not as "\r\r\n".
+    EXPECT_TRUE(contains(run.output, "\r\nOpening shared memory: " + utf8(name) + "\r\nError!\r\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "resultCode   -999\r\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "DeviceNo     2\r\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "reserved1    all 0xAB\r\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "statusText   \"" + utf8(u"\u51E6\u7406\u958B\u59CB") + "\" (4 units)"))
+        << run.output;
+}
+
+TEST_F(ParentHostTest, JsonReportHoldsTheOutputAndEveryField) {
+    const RunResult run = runHost({L"--json", L"--fill", L"7", L"--", L"-d9", L"-c6"});
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output.substr(0, 1), "{");
+    EXPECT_TRUE(contains(run.output, R"("end": "exited", "exitCode": 0)")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"(\r\nError!\r\n")")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("blockSize": 117901063, "resultCode": -999, "successFlag": 0, "reserved0": 0, "DeviceNo": 9)"))
+        << run.output;
+    EXPECT_TRUE(contains(run.output, "\"statusText\": \"" + utf8(u"\u51E6\u7406\u958B\u59CB") + "\"")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("vendorId": "0x0707", "productId": "0x0707", "ChiID": 1799)")) << run.output;
+}
+
+TEST_F(ParentHostTest, ExitCodeOfTheSubprogramIsItsOwn) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> arguments;
+        std::uint32_t exitCode;
+    } cases[] = {
+        {"block reached", {L"--", L"-c0"}, 0},
+        {"no mapping made", {L"--mapping", L"none", L"--", L"-c0"}, 1},
+        {"small file-backed mapping", {L"--mapping", L"small-file", L"--", L"-c0"}, 2},
+        {"read-only file-backed mapping", {L"--mapping", L"readonly-file", L"--", L"-c0"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = runHost(c.arguments);
+        EXPECT_EQ(run.end, ChildEnd::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errorOutput;
+        EXPECT_TRUE(contains(run.output, "subprogram: exit code " + std::to_string(c.exitCode))) << run.output;
+    }
+}
+
+TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
+    const std::wstring child = folder_.copyFromBin(kMisbehavingChild).wstring();
+    const struct {
+        const char* name;
+        std::wstring fault;
+        std::uint32_t hostExitCode;
+        std::string report;
+        std::string message;
+    } cases[] = {
+        {"hang", L"hang", 124, "subprogram: timed out; terminated by the parent",
+         "did not end within 1500 ms and was terminated"},
+        {"crash", L"crash", 125, "subprogram: crashed with exception 0xC0000005", "crashed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto block = makeBlock({uniqueBlockName(), MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0x00});
+        ASSERT_TRUE(block);
+        const RunResult run = runHost({L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", L"1500",
+                                       L"--", c.fault});
+
+        EXPECT_EQ(run.end, ChildEnd::Exited) << "the parent itself must end normally";
+        EXPECT_EQ(run.exitCode, c.hostExitCode) << run.output << run.errorOutput;
+        EXPECT_TRUE(contains(run.output, c.fault == L"hang" ? "hanging\r\n" : "crashing\r\n")) << run.output;
+        EXPECT_TRUE(contains(run.output, c.report)) << run.output;
+        EXPECT_TRUE(contains(run.errorOutput, c.message)) << run.errorOutput;
+    }
+}
+
+TEST_F(ParentHostTest, WrongOwnArgumentsAreRefusedBeforeAnythingRuns) {
+    for (const std::vector<std::wstring>& arguments :
+         {std::vector<std::wstring>{L"--fill", L"256"}, {L"--mapping", L"tiny"}, {L"--size", L"0"}, {L"--timeout-ms"},
+          {L"--bogus"}}) {
+        SCOPED_TRACE(utf8(arguments[0]));
+        const RunResult run = runHost(arguments);
+        EXPECT_EQ(run.exitCode, 64u);
+        EXPECT_EQ(run.output, "");
+        EXPECT_TRUE(contains(run.errorOutput, "usage: camsub-host")) << run.errorOutput;
+    }
+}
+
+}  // namespace
+}  // namespace camsub::e2e
