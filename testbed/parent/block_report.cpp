@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 
 #include "text_encoding.h"
 
@@ -48,7 +49,7 @@ std::string shownText(std::basic_string_view<Unit> text, bool terminated) {
     const bool uniform = !text.empty() && std::all_of(text.begin(), text.end(), [&](Unit u) { return u == text[0]; });
     if (!terminated && uniform) {
         return format("no terminator, every %s 0x%0*X", sizeof(Unit) == 1 ? "byte" : "unit",
-                      static_cast<int>(sizeof(Unit) * 2), static_cast<unsigned>(text[0]));
+                      static_cast<int>(sizeof(Unit) * 2), static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(text[0])));
     }
     const auto shown = text.substr(0, kShownUnits);
     std::string out;
@@ -95,7 +96,7 @@ std::string formatTable(const RunReport& report) {
     out += concat("block \"", escapeForTerminal(toUtf8(report.block.name())), "\" (",
                   mappingKindName(report.block.kind()), format(", %zu bytes)\n", report.block.size()));
     out += format("  %7s  %-12s %s\n", "offset", "field", "value");
-    out += format("  %7u  %-12s %u\n", 0u, "blockSize", b.blockSize);
+    out += format("  %7u  %-12s %u (0x%08X)\n", 0u, "blockSize", b.blockSize, b.blockSize);
     out += format("  %7u  %-12s %d\n", 4u, "resultCode", b.resultCode);
     out += format("  %7u  %-12s %d\n", 8u, "successFlag", b.successFlag);
     out += format("  %7u  %-12s 0x%08X\n", 12u, "reserved0", b.reserved0);
