@@ -1,0 +1,224 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace camlib {
+namespace {
+
+const char* const kExportNames[] = {"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum",
+                                    "ORVI_GetDeviceList"};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// Decimal with an optional '-', or hexadecimal after "0x".
+std::optional<std::int64_t> parseNumber(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+class Parser {
+public:
+    std::variant<Scenario, ScenarioError> parse(std::string_view text) {
+        while (!text.empty()) {
+            ++currentLine_;
+            const std::size_t end = std::min(text.find('\n'), text.size());
+            const std::string_view line = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            if (!parseLine(line)) return ScenarioError{currentLine_, error_};
+        }
+        for (const auto& [camera, line] : unterminated_) {
+            if (camera.index >= scenario_.cameras.size()) {
+                return ScenarioError{line, "there is no camera " + std::to_string(camera.index)};
+            }
+            Camera& target = scenario_.cameras[camera.index];
+            (camera.serial ? target.serialUnterminated : target.nameUnterminated) = true;
+        }
+        if (scenario_.count && *scenario_.count > static_cast<std::int64_t>(scenario_.cameras.size())) {
+            return ScenarioError{countLine_, "count " + std::to_string(*scenario_.count) + " is more than the " +
+                                                 std::to_string(scenario_.cameras.size()) + " cameras described"};
+        }
+        return scenario_;
+    }
+
+private:
+    struct TextField {
+        std::size_t index;
+        bool serial;
+        bool operator<(const TextField& other) const {
+            return index != other.index ? index < other.index : serial < other.serial;
+        }
+    };
+
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+
+    template <typename Integer>
+    bool number(std::string_view key, std::string_view value, Integer& target, std::int64_t min) {
+        const std::optional<std::int64_t> parsed = parseNumber(value);
+        if (!parsed || *parsed < min || *parsed > std::numeric_limits<Integer>::max()) {
+            return fail(std::string(key) + " needs a number from " + std::to_string(min) + " to " +
+                        std::to_string(std::numeric_limits<Integer>::max()) + ", not \"" + std::string(value) + "\"");
+        }
+        target = static_cast<Integer>(*parsed);
+        return true;
+    }
+
+    bool text(std::string_view key, std::string_view value, std::string& target, std::size_t field) {
+        if (value.size() > field - 1) {
+            return fail(std::string(key) + " is longer than " + std::to_string(field - 1) + " bytes");
+        }
+        target = std::string(value);
+        return true;
+    }
+
+    Camera* currentCamera(std::string_view key) {
+        if (scenario_.cameras.empty()) {
+            fail(std::string(key) + " comes before the first \"camera\" line");
+            return nullptr;
+        }
+        return &scenario_.cameras.back();
+    }
+
+    bool parseLine(std::string_view line) {
+        while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') return true;
+        const std::size_t keyEnd = std::min(line.find_first_of(" \t"), line.size());
+        const std::string_view key = line.substr(0, keyEnd);
+        std::string_view rest = line.substr(keyEnd);
+        // Texts keep their bytes as they are, inner and trailing blanks included.
+        while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+        const std::string_view value = trimBlanks(rest);
+        constexpr std::int64_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
+
+        if (key == "camera") {
+            if (!value.empty()) return fail("camera takes no value");
+            scenario_.cameras.emplace_back();
+            return true;
+        }
+        if (key == "pending") return number(key, value, scenario_.pendingAnswers, 0);
+        if (key == "count") {
+            countLine_ = currentLine_;
+            std::int32_t count = 0;
+            if (!number(key, value, count, kMinInt32)) return false;
+            scenario_.count = count;
+            return true;
+        }
+        if (key == "fault") return parseFault(value);
+        if (key == "name" || key == "sn" || key == "vendor" || key == "product" || key == "chuser" ||
+            key == "chiid" || key == "devtype" || key == "usb30" || key == "ptype") {
+            Camera* camera = currentCamera(key);
+            if (camera == nullptr) return false;
+            if (key == "name") return text(key, rest, camera->name, kNameField);
+            if (key == "sn") return text(key, rest, camera->serial, kSerialField);
+            if (key == "vendor") return number(key, value, camera->vendorId, 0);
+            if (key == "product") return number(key, value, camera->productId, 0);
+            if (key == "chuser") return number(key, value, camera->chUser, 0);
+            if (key == "chiid") return number(key, value, camera->chiId, 0);
+            if (key == "devtype") return number(key, value, camera->devType, 0);
+            if (key == "usb30") return number(key, value, camera->isUsb30, kMinInt32);
+            return number(key, value, camera->pType, kMinInt32);
+        }
+        return fail("unknown setting \"" + std::string(key) + "\"");
+    }
+
+    bool parseFault(std::string_view value) {
+        const std::size_t kindEnd = std::min(value.find_first_of(" \t"), value.size());
+        const std::string_view kind = value.substr(0, kindEnd);
+        const std::string_view argument = trimBlanks(value.substr(kindEnd));
+        if (kind == "null-list") {
+            if (!argument.empty()) return fail("fault null-list takes nothing more");
+            scenario_.nullList = true;
+            return true;
+        }
+        if (kind == "unterminated-name" || kind == "unterminated-sn") {
+            std::uint16_t camera = 0;
+            if (!number("the camera of fault " + std::string(kind), argument, camera, 0)) return false;
+            unterminated_.emplace(TextField{camera, kind == "unterminated-sn"}, currentLine_);
+            return true;
+        }
+        if (kind == "crash" || kind == "hang") {
+            const auto known = std::find(std::begin(kExportNames), std::end(kExportNames), argument);
+            if (known == std::end(kExportNames)) {
+                return fail("fault " + std::string(kind) + " needs an export name, not \"" + std::string(argument) +
+                            "\"");
+            }
+            scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
+            return true;
+        }
+        return fail("unknown fault \"" + std::string(kind) +
+                    "\" (null-list, unterminated-name, unterminated-sn, crash, hang)");
+    }
+
+    Scenario scenario_;
+    int currentLine_ = 0;
+    std::map<TextField, int> unterminated_;
+    int countLine_ = 0;
+    std::string error_;
+};
+
+void writeUint16(unsigned char* at, std::uint16_t value) {
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void writeText(unsigned char* field, std::size_t size, const std::string& text, bool unterminated) {
+    std::memcpy(field, text.data(), text.size());
+    if (unterminated) {
+        std::memset(field + text.size(), kUnterminatedPadding, size - text.size());
+    } else {
+        field[text.size()] = '\0';
+    }
+}
+
+}  // namespace
+
+std::optional<Fault> Scenario::faultOf(std::string_view exportName) const {
+    const auto found = faults.find(std::string(exportName));
+    if (found == faults.end()) return std::nullopt;
+    return found->second;
+}
+
+std::variant<Scenario, ScenarioError> parseScenario(std::string_view text) { return Parser().parse(text); }
+
+std::vector<unsigned char> buildDeviceRecords(const std::vector<Camera>& cameras) {
+    std::vector<unsigned char> records(cameras.size() * kRecordSize, 0xCC);
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        unsigned char* record = records.data() + i * kRecordSize;
+        const Camera& camera = cameras[i];
+        writeUint16(record + 2, camera.productId);
+        writeUint16(record + 4, camera.vendorId);
+        writeText(record + 6, kNameField, camera.name, camera.nameUnterminated);
+        writeUint16(record + 518, camera.chiId);
+        writeUint16(record + 520, camera.devType);
+        record[524] = camera.chUser;
+        writeText(record + 525, kSerialField, camera.serial, camera.serialUnterminated);
+    }
+    return records;
+}
+
+}  // namespace camlib

@@ -1,0 +1,182 @@
+#include "simulator.h"
+
+#include <shlwapi.h>
+
+#include <optional>
+#include <variant>
+
+#include "host_stdout.h"
+
+namespace camlib {
+namespace {
+
+constexpr std::size_t kLongestScenario = 1 << 20;
+
+struct State {
+    std::wstring folder;
+    std::optional<Scenario> scenario;
+    std::vector<unsigned char> records;
+    std::int32_t pendingAnswersGiven = 0;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+std::wstring besideTheDll(const wchar_t* fileName) { return state().folder + L"\\" + fileName; }
+
+void writeStandardError(std::string_view text) {
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// Absent: nullopt, which reads as no cameras without a report.
+std::optional<std::string> readScenarioFile(std::string& problem) {
+    const std::wstring path = besideTheDll(L"ORVIZIL_CAM.scenario");
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string text;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(kLongestScenario)) {
+        problem = "larger than 1 MiB";
+    } else {
+        text.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!text.empty() && (!::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+                              read != text.size())) {
+            problem = "cannot be read";
+        }
+    }
+    ::CloseHandle(file);
+    return text;
+}
+
+Scenario loadScenario() {
+    std::string problem;
+    const std::optional<std::string> text = readScenarioFile(problem);
+    if (!text) return {};
+    std::string report;
+    if (!problem.empty()) {
+        report = "ORVIZIL_CAM.scenario " + problem;
+    } else {
+        auto parsed = parseScenario(*text);
+        if (Scenario* scenario = std::get_if<Scenario>(&parsed)) return std::move(*scenario);
+        const ScenarioError& error = std::get<ScenarioError>(parsed);
+        report = "ORVIZIL_CAM.scenario:" + std::to_string(error.line) + ": " + error.message;
+    }
+    writeStandardError("ORVIZIL_CAM.dll: " + report + "; answering as if no camera were connected\n");
+    logCall("scenario rejected: " + report);
+    return {};
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Returns only when the scenario gives `exportName` no fault.
+void actOutFault(std::string_view exportName, std::string_view call) {
+    const std::optional<Fault> fault = scenario().faultOf(exportName);
+    if (!fault) return;
+    if (*fault == Fault::Hang) {
+        logCall(std::string(call) + " hangs");
+        for (;;) ::Sleep(INFINITE);
+    }
+    logCall(std::string(call) + " crashes");
+    // Through a volatile pointer, so the compiler emits a real store (an
+    // access violation) instead of a trap instruction.
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+}  // namespace
+
+void attach(HMODULE self) {
+    wchar_t path[MAX_PATH * 4] = {};
+    const DWORD length = ::GetModuleFileNameW(self, path, static_cast<DWORD>(std::size(path)));
+    if (length == 0 || length >= std::size(path)) return;
+    // shlwapi on purpose: a dependency the host does not load for camera
+    // commands, so loading the simulator shows system dependencies resolve.
+    ::PathRemoveFileSpecW(path);
+    state().folder = path;
+    logCall("load");
+}
+
+void detach(bool atProcessExit) {
+    const std::string pending = hostStdoutPending();
+    std::string line = atProcessExit ? "unload at process exit" : "unload by FreeLibrary";
+    line += "; host stdout buffer holds " + std::to_string(pending.size()) + " bytes: " + quoted(pending);
+    logCall(line);
+}
+
+const Scenario& scenario() {
+    State& current = state();
+    if (!current.scenario) {
+        current.scenario = loadScenario();
+        current.records = buildDeviceRecords(current.scenario->cameras);
+    }
+    return *current.scenario;
+}
+
+void* deviceRecords() {
+    scenario();
+    return state().records.empty() ? nullptr : state().records.data();
+}
+
+std::int32_t answerDeviceQuery(const char* exportName, std::int32_t deviceNo, std::int32_t Camera::*answer) {
+    const std::string call = std::string(exportName) + "(" + std::to_string(deviceNo) + ")";
+    actOutFault(exportName, call);
+    const std::vector<Camera>& cameras = scenario().cameras;
+    const bool known = deviceNo >= 0 && static_cast<std::size_t>(deviceNo) < cameras.size();
+    const std::int32_t result = known ? cameras[static_cast<std::size_t>(deviceNo)].*answer : -1;
+    logCall(call + " -> " + std::to_string(result));
+    return result;
+}
+
+std::int32_t answerDeviceNum() {
+    actOutFault("ORVI_GetDeviceNum", "ORVI_GetDeviceNum()");
+    State& current = state();
+    const std::int32_t count =
+        current.pendingAnswersGiven < scenario().pendingAnswers ? -1 : scenario().deviceCount();
+    if (count == -1) ++current.pendingAnswersGiven;
+    logCall("ORVI_GetDeviceNum() -> " + std::to_string(count));
+    return count;
+}
+
+std::int32_t answerDeviceList(void** records) {
+    const std::string call =
+        std::string("ORVI_GetDeviceList(") + (records == nullptr ? "null" : *records == nullptr ? "&null" : "&set") + ")";
+    actOutFault("ORVI_GetDeviceList", call);
+    const bool nullList = scenario().nullList;
+    // A null address is the caller's fault; nothing is written through it.
+    if (records != nullptr) *records = nullList ? nullptr : deviceRecords();
+    const std::int32_t count = scenario().deviceCount();
+    logCall(call + " -> " + std::to_string(count) + (nullList ? ", list null" : ""));
+    return count;
+}
+
+void logCall(std::string_view line) {
+    if (state().folder.empty()) return;
+    const std::wstring path = besideTheDll(L"ORVIZIL_CAM.calls.log");
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string text = std::string(line) + "\n";
+    DWORD written = 0;
+    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+}  // namespace camlib
