@@ -95,9 +95,9 @@ void actOutFault(std::string_view exportName, std::string_view call) {
         for (;;) ::Sleep(INFINITE);
     }
     logCall(std::string(call) + " crashes");
-    // Through a volatile pointer, so the compiler emits a real store (an
-    // access violation) instead of a trap instruction.
-    int* volatile nowhere = nullptr;
+    // A volatile store through a pointer the compiler cannot see is null:
+    // emitted as a real write, an access violation, never dropped or trapped.
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 

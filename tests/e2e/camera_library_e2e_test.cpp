@@ -1,0 +1,165 @@
+// Where the subprogram finds the camera library, what it does without one, and
+// that a library that crashes or hangs never takes the parent down.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "camera_e2e_fixture.h"
+
+namespace camsub::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::u16string_view kStarted = u"\u51E6\u7406\u958B\u59CB";
+constexpr std::u16string_view kLibraryLoadFailed = u"DLL\u30ED\u30FC\u30C9\u5931\u6557";
+const char* const kOneCamera = "camera\nname Cam\nsn S\nusb30 1\nptype 2\n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The names of the DLLs a module imports, read from its import directory.
+std::vector<std::string> importedDlls(const std::filesystem::path& module) {
+    HMODULE image = ::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    std::vector<std::string> names;
+    if (image == nullptr) return names;
+    // The low bits flag an image-resource mapping; the headers start at the aligned base.
+    const auto* base = reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         directory.VirtualAddress != 0 && entry->Name != 0; ++entry) {
+        std::string name(reinterpret_cast<const char*>(base + entry->Name));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        names.push_back(name);
+    }
+    ::FreeLibrary(image);
+    return names;
+}
+
+// PATH for this process and what it starts, restored when the object goes.
+class PathPrefix {
+public:
+    explicit PathPrefix(const std::filesystem::path& folder) {
+        wchar_t buffer[32768] = {};
+        const DWORD length = ::GetEnvironmentVariableW(L"PATH", buffer, static_cast<DWORD>(std::size(buffer)));
+        old_.assign(buffer, length);
+        ::SetEnvironmentVariableW(L"PATH", (folder.wstring() + L";" + old_).c_str());
+    }
+    ~PathPrefix() { ::SetEnvironmentVariableW(L"PATH", old_.c_str()); }
+    PathPrefix(const PathPrefix&) = delete;
+    PathPrefix& operator=(const PathPrefix&) = delete;
+
+private:
+    std::wstring old_;
+};
+
+TEST_F(CameraE2eTest, WithoutTheLibraryTheBlockSaysSoAndNoSummaryIsPrinted) {
+    for (const std::wstring command : {L"-c1", L"-c2", L"-c5"}) {
+        SCOPED_TRACE(utf8(std::wstring_view(command)));
+        block->write(0, before.data(), before.size());
+
+        const RunResult result = run({L"-d4", command});
+
+        EXPECT_EQ(result.end, ChildEnd::Exited);
+        EXPECT_EQ(result.exitCode, 0u);
+        EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\nLoading DLL Error!\n"));
+        EXPECT_EQ(block->bytes(), expectedBlock(4, -1, kLibraryLoadFailed));
+    }
+}
+
+TEST_F(CameraE2eTest, LibraryPlantedInTheWorkingDirectoryOrOnThePathIsNeverLoaded) {
+    TestFolder planted;
+    planted.copyFromBin(kCameraLibrary);
+    writeScenario(planted, kOneCamera);
+    const PathPrefix path(planted.path());
+
+    const RunResult result = runProgram(folder.path() / kSubprogram, {L"-c5", L"-s", block->name()}, planted.path());
+
+    EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\nLoading DLL Error!\n"));
+    EXPECT_EQ(block->block()->resultCode, -1);
+    EXPECT_EQ(readCallLog(planted), Lines{});
+
+    // The same library beside the executable is found and used.
+    installCameraLibrary(folder);
+    writeScenario(folder, kOneCamera);
+    const RunResult beside = runProgram(folder.path() / kSubprogram, {L"-c1", L"-s", block->name()}, planted.path());
+    EXPECT_EQ(beside.output, trace("Loading orviCAM_DLL:\nCommand 1  DeviceNo 0\nIsUSB30 1  PType: 2\n"));
+    EXPECT_EQ(readCallLog(planted), Lines{});
+}
+
+TEST_F(CameraE2eTest, LibraryBesideTheExecutableLoadsWithItsSystemDependencies) {
+    const std::filesystem::path library = folder.copyFromBin(kCameraLibrary);
+    // The simulator imports shlwapi.dll, which the subprogram itself does not
+    // load for a camera command: the loader has to find it in the system folder.
+    const std::vector<std::string> imports = importedDlls(library);
+    EXPECT_NE(std::find(imports.begin(), imports.end(), "shlwapi.dll"), imports.end());
+    writeScenario(folder, kOneCamera);
+
+    const RunResult result = run({L"-c1"});
+
+    EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\nCommand 1  DeviceNo 0\nIsUSB30 1  PType: 2\n"));
+    EXPECT_EQ(block->block()->successFlag, 1);
+}
+
+class CameraFaultE2eTest : public CameraE2eTest {
+protected:
+    CameraFaultE2eTest() {
+        host = folder.copyFromBin(L"camsub-host.exe");
+        installCameraLibrary(folder);
+    }
+    std::filesystem::path host;
+};
+
+TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
+    const struct {
+        const char* name;
+        std::string fault;
+        std::wstring command;
+        std::uint32_t hostExitCode;
+        std::string report;
+        std::string message;
+        std::string lastCall;
+    } cases[] = {
+        {"crash in IsUSB30", "crash ORVI_IsUSB30", L"-c1", 125, "subprogram: crashed with exception 0xC0000005",
+         "the subprogram crashed", "ORVI_IsUSB30(2) crashes"},
+        {"crash in GetDeviceList", "crash ORVI_GetDeviceList", L"-c5", 125,
+         "subprogram: crashed with exception 0xC0000005", "the subprogram crashed", "ORVI_GetDeviceList(&null) crashes"},
+        {"hang in IsCameraReady", "hang ORVI_IsCameraReady", L"-c2", 124,
+         "subprogram: timed out; terminated by the parent", "did not end within 1500 ms and was terminated",
+         "ORVI_IsCameraReady(2) hangs"},
+        {"hang in GetDeviceNum", "hang ORVI_GetDeviceNum", L"-c5", 124,
+         "subprogram: timed out; terminated by the parent", "did not end within 1500 ms and was terminated",
+         "ORVI_GetDeviceNum() hangs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScenario(folder, std::string(kOneCamera) + "fault " + c.fault + "\n");
+        std::filesystem::remove(folder.path() / L"ORVIZIL_CAM.calls.log");
+
+        const RunResult result = runProgram(host, {L"--fill", L"0xAB", L"--timeout-ms", L"1500", L"--", L"-d2", c.command},
+                                            folder.path());
+
+        EXPECT_EQ(result.end, ChildEnd::Exited) << "the parent itself must end normally";
+        EXPECT_EQ(result.exitCode, c.hostExitCode) << result.output << result.errorOutput;
+        EXPECT_TRUE(contains(result.output, c.report)) << result.output;
+        EXPECT_TRUE(contains(result.errorOutput, c.message)) << result.errorOutput;
+        // The block as the header left it: never a success the run did not reach.
+        EXPECT_TRUE(contains(result.output, "resultCode   0\r\n")) << result.output;
+        EXPECT_TRUE(contains(result.output, "successFlag  0\r\n")) << result.output;
+        EXPECT_TRUE(contains(result.output, "DeviceNo     2\r\n")) << result.output;
+        EXPECT_TRUE(contains(result.output, "statusText   \"" + utf8(kStarted) + "\" (4 units)")) << result.output;
+        // Ended inside the library: no unload was ever logged.
+        const Lines calls = readCallLog(folder);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), c.lastCall);
+    }
+}
+
+}  // namespace
+}  // namespace camsub::e2e

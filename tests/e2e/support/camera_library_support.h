@@ -1,0 +1,26 @@
+#pragma once
+
+// Installing the camera-library simulator (ORVIZIL_CAM.dll) into a test folder
+// beside the subprogram, giving it a scenario and reading its call log.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace camsub::e2e {
+
+inline constexpr std::wstring_view kCameraLibrary = L"ORVIZIL_CAM.dll";
+
+// The full simulator, or the build of bin/camlib/<variant>/ (such as
+// "without-GetPType" or "without-exports"), copied as ORVIZIL_CAM.dll.
+void installCameraLibrary(const TestFolder& folder, std::wstring_view variant = {});
+
+// Writes ORVIZIL_CAM.scenario beside the library, byte for byte.
+void writeScenario(const TestFolder& folder, std::string_view text);
+
+// The lines of ORVIZIL_CAM.calls.log; none when the library was never loaded.
+std::vector<std::string> readCallLog(const TestFolder& folder);
+
+}  // namespace camsub::e2e
