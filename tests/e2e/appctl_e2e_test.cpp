@@ -204,6 +204,25 @@ TEST_F(MainApplicationControlE2ETest, Command4WithoutMainApplicationStartsItAtOn
     EXPECT_TRUE(startLine.ends_with("orviZIL.exe\"  /rb1")) << startLine;
 }
 
+TEST_F(MainApplicationControlE2ETest, Command4LaunchesFromAFolderWithBlanksInItsPath) {
+    const std::filesystem::path spaced = folder.path() / L"Program Files" / L"orviZIL ixo";
+    std::filesystem::create_directories(spaced);
+    std::filesystem::copy_file(folder.path() / kSubprogram, spaced / kSubprogram);
+    std::filesystem::copy_file(folder.path() / kMainApplication, spaced / kMainApplication);
+
+    const RunResult run = runProgram(spaced / kSubprogram, {L"-c4", L"-p", kLifetime, L"-s", block->name()}, spaced);
+
+    EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
+    expectBlock(0, kStarted);
+    const auto log = waitForLog(spaced, [](const std::vector<LogLine>& lines) { return !startedProcesses(lines).empty(); });
+    endLoggedInstances(spaced);
+    ASSERT_EQ(startedProcesses(log).size(), 1u);
+    const auto events = eventsOf(log, startedProcesses(log)[0]);
+    EXPECT_TRUE(eventStartingWith(events, "started: ").ends_with("\" --exit-after=60000 /rb1"));
+    EXPECT_EQ(lower(eventStartingWith(events, "program: ")),
+              lower("program: " + parent::toUtf8((spaced / kMainApplication).wstring())));
+}
+
 TEST_F(MainApplicationControlE2ETest, FullRestartCycleRunsAndEnds) {
     const DWORD first = startMainApplication({L"--cycles=2", L"--cycle-delay=200"});
 
