@@ -86,15 +86,16 @@ std::string describeEnd(const ChildResult& child) {
 
 std::string formatTable(const RunReport& report) {
     std::string out = concat("subprogram: ", describeEnd(report.child), "\n");
-    const auto block = report.block.block();
+    if (!report.block) return out.append("block: none (no mapping was made)\n");
+    const auto block = report.block->block();
     if (!block) {
         out += format("block: the mapping holds %zu bytes, less than the block's %u; not decoded\n",
-                      report.block.size(), CAMSUB_BLOCK_SIZE);
+                      report.block->size(), CAMSUB_BLOCK_SIZE);
         return out;
     }
     const SharedBlock& b = *block;
-    out += concat("block \"", escapeForTerminal(toUtf8(report.block.name())), "\" (",
-                  mappingKindName(report.block.kind()), format(", %zu bytes)\n", report.block.size()));
+    out += concat("block \"", escapeForTerminal(toUtf8(report.block->name())), "\" (",
+                  mappingKindName(report.block->kind()), format(", %zu bytes)\n", report.block->size()));
     out += format("  %7s  %-12s %s\n", "offset", "field", "value");
     out += format("  %7u  %-12s %u (0x%08X)\n", 0u, "blockSize", b.blockSize, b.blockSize);
     out += format("  %7u  %-12s %d\n", 4u, "resultCode", b.resultCode);
@@ -126,9 +127,10 @@ std::string formatJson(const RunReport& report) {
                   format("\"exitCode\": %u, ", child.exitCode), "\"description\": ", jsonString(describeEnd(child)),
                   ",\n    \"output\": ", jsonString(child.output), ",\n    \"errorOutput\": ",
                   jsonString(child.errorOutput), "},\n");
-    out += concat("  \"mapping\": {\"name\": ", jsonString(toUtf8(report.block.name())), ", \"kind\": \"",
-                  mappingKindName(report.block.kind()), format("\", \"size\": %zu},\n", report.block.size()));
-    const auto block = report.block.block();
+    if (!report.block) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
+    out += concat("  \"mapping\": {\"name\": ", jsonString(toUtf8(report.block->name())), ", \"kind\": \"",
+                  mappingKindName(report.block->kind()), format("\", \"size\": %zu},\n", report.block->size()));
+    const auto block = report.block->block();
     if (!block) return out.append("  \"block\": null\n}\n");
     const SharedBlock& b = *block;
     const auto [status, statusEnded] = fieldText(b.statusText);

@@ -11,7 +11,7 @@
 namespace camsub::parent {
 
 struct RunReport {
-    const ParentBlock& block;
+    const ParentBlock* block;  // null when the parent made no mapping
     const ChildResult& child;
 };
 

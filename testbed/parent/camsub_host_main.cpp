@@ -101,18 +101,10 @@ int wmain(int argc, wchar_t** argv) {
         writeError(concat("camsub-host: the subprogram did not end within ", std::to_string(options->timeout.count()),
                           " ms and was terminated\n"));
     } else if (child.end == ChildEnd::Crashed) {
-        writeError(concat("camsub-host: the subprogram crashed: ", describeEnd(child), "\n"));
+        writeError(concat("camsub-host: the subprogram ", describeEnd(child), "\n"));
     }
 
-    if (block) {
-        const RunReport report{*block, child};
-        writeText(options->json ? formatJson(report) : formatTable(report));
-    } else if (options->json) {
-        writeText("{\"subprogram\": {\"end\": \"" + std::string(childEndName(child.end)) + "\", \"exitCode\": " +
-                  std::to_string(child.exitCode) + ", \"output\": \"" + escapeForJson(child.output) +
-                  "\"}, \"mapping\": null, \"block\": null}\n");
-    } else {
-        writeText("subprogram: " + describeEnd(child) + "\nblock: none\n");
-    }
+    const RunReport report{block ? &*block : nullptr, child};
+    writeText(options->json ? formatJson(report) : formatTable(report));
     return exitCodeFor(child);
 }

@@ -56,6 +56,17 @@ TEST_F(ParentHostTest, JsonReportHoldsTheOutputAndEveryField) {
         << run.output;
     EXPECT_TRUE(contains(run.output, "\"statusText\": \"" + utf8(u"\u51E6\u7406\u958B\u59CB") + "\"")) << run.output;
     EXPECT_TRUE(contains(run.output, R"("vendorId": "0x0707", "productId": "0x0707", "ChiID": 1799)")) << run.output;
+    // A slot the run never wrote: its bytes escaped, its missing terminator said.
+    EXPECT_TRUE(contains(run.output, R"("name": "\u0007\u0007)")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("nameTerminated": false)")) << run.output;
+}
+
+TEST_F(ParentHostTest, JsonReportWithoutAMappingSaysSo) {
+    const RunResult run = runHost({L"--json", L"--mapping", L"none", L"--", L"-c0"});
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(contains(run.output, R"("end": "exited", "exitCode": 1)")) << run.output;
+    EXPECT_TRUE(contains(run.output, "\"mapping\": null,\r\n  \"block\": null")) << run.output;
 }
 
 TEST_F(ParentHostTest, ExitCodeOfTheSubprogramIsItsOwn) {
