@@ -33,6 +33,7 @@ void writeStandardError(std::string_view text) {
 
 // Absent: nullopt, which reads as no cameras without a report.
 std::optional<std::string> readScenarioFile(std::string& problem) {
+    if (state().folder.empty()) return std::nullopt;
     const std::wstring path = besideTheDll(L"ORVIZIL_CAM.scenario");
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
