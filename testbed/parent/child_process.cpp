@@ -26,17 +26,15 @@ bool createPipe(Pipe& pipe) {
 // Takes what is waiting in the pipe without blocking. Reading stops at what
 // is there rather than at end of file, because a process the child started
 // may have inherited the write end and keep it open.
-std::size_t drainAvailable(HANDLE pipe, std::string& into, const std::function<void(std::string_view)>& onChunk) {
-    std::size_t total = 0;
+void drainAvailable(HANDLE pipe, std::string& into, const std::function<void(std::string_view)>& onChunk) {
     for (;;) {
         DWORD available = 0;
-        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return total;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
         std::string chunk(available, '\0');
         DWORD read = 0;
-        if (!::ReadFile(pipe, chunk.data(), available, &read, nullptr) || read == 0) return total;
+        if (!::ReadFile(pipe, chunk.data(), available, &read, nullptr) || read == 0) return;
         chunk.resize(read);
         into += chunk;
-        total += read;
         if (onChunk) onChunk(chunk);
     }
 }
