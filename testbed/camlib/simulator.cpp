@@ -1,6 +1,5 @@
 #include "simulator.h"
 
-#include <shlwapi.h>
 
 #include <optional>
 #include <variant>
@@ -108,9 +107,7 @@ void attach(HMODULE self) {
     wchar_t path[MAX_PATH * 4] = {};
     const DWORD length = ::GetModuleFileNameW(self, path, static_cast<DWORD>(std::size(path)));
     if (length == 0 || length >= std::size(path)) return;
-    // shlwapi on purpose: a dependency the host does not load for camera
-    // commands, so loading the simulator shows system dependencies resolve.
-    ::PathRemoveFileSpecW(path);
+    cutToFolder(path);
     state().folder = path;
     logCall("load");
 }

@@ -35,6 +35,10 @@ const Scenario& scenario();
 // The record array for ORVI_GetDeviceList; lives until the DLL is unloaded.
 void* deviceRecords();
 
+// Cuts the DLL's full path to its folder. Built once per variant, so that one
+// variant can take the shell's path helper as an extra system import.
+void cutToFolder(wchar_t* path);
+
 // Appends one line to ORVIZIL_CAM.calls.log beside the DLL.
 void logCall(std::string_view line);
 

@@ -94,10 +94,10 @@ TEST_F(CameraE2eTest, LibraryPlantedInTheWorkingDirectoryOrOnThePathIsNeverLoade
 }
 
 TEST_F(CameraE2eTest, LibraryBesideTheExecutableLoadsWithItsSystemDependencies) {
-    const std::filesystem::path library = folder.copyFromBin(kCameraLibrary);
-    // The simulator imports shlwapi.dll, which the subprogram itself does not
-    // load for a camera command: the loader has to find it in the system folder.
-    const std::vector<std::string> imports = importedDlls(library);
+    installCameraLibrary(folder, L"with-system-import");
+    // This build imports shlwapi.dll, which the subprogram itself does not load
+    // for a camera command: the loader has to find it in the system folder.
+    const std::vector<std::string> imports = importedDlls(folder.path() / kCameraLibrary);
     EXPECT_NE(std::find(imports.begin(), imports.end(), "shlwapi.dll"), imports.end());
     writeScenario(folder, kOneCamera);
 
