@@ -14,8 +14,11 @@ import time
 
 def run_once(argv, cwd):
     start = time.perf_counter()
+    # Standard output goes to a pipe, as it does for the main application.
     process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    process.stdout.read()
+    process.stdout.close()
     _, status, usage = os.wait4(process.pid, 0)
     wall = time.perf_counter() - start
     process.returncode = os.waitstatus_to_exitcode(status)
