@@ -38,15 +38,16 @@ ExitCode runSubprogram(std::span<const std::u16string_view> arguments, platform:
 
     std::variant<BlockHolder, BlockFailure> acquired =
         options.namedMode() ? openNamedBlock(os.fileMappings, *options.blockName) : allocatePrivateBlock();
-    if (const BlockFailure* failure = std::get_if<BlockFailure>(&acquired)) {
-        if (*failure == BlockFailure::OpenFailed) {
+    BlockHolder* const acquiredHolder = std::get_if<BlockHolder>(&acquired);
+    if (acquiredHolder == nullptr) {
+        if (*std::get_if<BlockFailure>(&acquired) == BlockFailure::OpenFailed) {
             console.wide(u"Failed to open shared memory: " + *options.blockName + u"\n");
             return ExitCode::BlockNotOpened;
         }
         console.wide(u"Failed to map view of shared memory\n");
         return ExitCode::BlockNotMapped;
     }
-    BlockHolder& holder = std::get<BlockHolder>(acquired);
+    BlockHolder& holder = *acquiredHolder;
     SharedBlock& block = holder.block();
     initBlockHeader(block, options.deviceNumber);
 
