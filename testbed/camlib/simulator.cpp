@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "host_stdout.h"
+#include "scoped_win32.h"
 
 namespace camlib {
 namespace {
@@ -34,22 +35,21 @@ void writeStandardError(std::string_view text) {
 std::optional<std::string> readScenarioFile(std::string& problem) {
     if (state().folder.empty()) return std::nullopt;
     const std::wstring path = besideTheDll(L"ORVIZIL_CAM.scenario");
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    const camsub::parent::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::nullopt;
     std::string text;
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(kLongestScenario)) {
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > static_cast<LONGLONG>(kLongestScenario)) {
         problem = "larger than 1 MiB";
     } else {
         text.resize(static_cast<std::size_t>(size.QuadPart));
         DWORD read = 0;
-        if (!text.empty() && (!::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+        if (!text.empty() && (!::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
                               read != text.size())) {
             problem = "cannot be read";
         }
     }
-    ::CloseHandle(file);
     return text;
 }
 
@@ -168,13 +168,12 @@ std::int32_t answerDeviceList(void** records) {
 void logCall(std::string_view line) {
     if (state().folder.empty()) return;
     const std::wstring path = besideTheDll(L"ORVIZIL_CAM.calls.log");
-    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const camsub::parent::OwnedHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return;
     const std::string text = std::string(line) + "\n";
     DWORD written = 0;
-    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    ::CloseHandle(file);
+    ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 }  // namespace camlib

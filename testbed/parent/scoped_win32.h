@@ -56,7 +56,15 @@ struct ViewTraits {
     static void close(Value view) { ::UnmapViewOfFile(view); }
 };
 
+struct ModuleTraits {
+    using Value = HMODULE;
+    static Value empty() { return nullptr; }
+    static bool valid(Value module) { return module != nullptr; }
+    static void close(Value module) { ::FreeLibrary(module); }
+};
+
 using OwnedHandle = Owned<HandleTraits>;
 using OwnedView = Owned<ViewTraits>;
+using OwnedModule = Owned<ModuleTraits>;
 
 }  // namespace camsub::parent

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera_e2e_fixture.h"
+#include "scoped_win32.h"
 
 namespace camsub::e2e {
 namespace {
@@ -24,11 +25,12 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The names of the DLLs a module imports, read from its import directory.
 std::vector<std::string> importedDlls(const std::filesystem::path& module) {
-    HMODULE image = ::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const parent::OwnedModule image(::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     std::vector<std::string> names;
-    if (image == nullptr) return names;
+    if (!image.valid()) return names;
     // The low bits flag an image-resource mapping; the headers start at the aligned base.
-    const auto* base = reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+    const auto* base =
+        reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(image.get()) & ~std::uintptr_t{3});
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
@@ -38,7 +40,6 @@ std::vector<std::string> importedDlls(const std::filesystem::path& module) {
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         names.push_back(name);
     }
-    ::FreeLibrary(image);
     return names;
 }
 

@@ -9,27 +9,22 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "scoped_win32.h"
 
 namespace camsub::e2e {
 namespace {
 
 std::wstring subprogramPath() { return (binFolder() / kSubprogram).wstring(); }
 
-struct ModuleOwner {
-    HMODULE module;
-    ~ModuleOwner() {
-        if (module) ::FreeLibrary(module);
-    }
-};
-
 std::string manifestOf(const std::wstring& path) {
-    const ModuleOwner image{::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
-    if (!image.module) return {};
-    HRSRC resource = ::FindResourceW(image.module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    const parent::OwnedModule image(
+        ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!image.valid()) return {};
+    HRSRC resource = ::FindResourceW(image.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
     if (!resource) return {};
-    HGLOBAL loaded = ::LoadResource(image.module, resource);
+    HGLOBAL loaded = ::LoadResource(image.get(), resource);
     const auto* data = static_cast<const char*>(::LockResource(loaded));
-    return data ? std::string(data, ::SizeofResource(image.module, resource)) : std::string();
+    return data ? std::string(data, ::SizeofResource(image.get(), resource)) : std::string();
 }
 
 std::wstring versionString(const std::vector<char>& info, const wchar_t* key) {
