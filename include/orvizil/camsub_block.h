@@ -34,6 +34,19 @@ typedef uint16_t CamsubUtf16Unit;
 #define CAMSUB_RESULT_LIBRARY_NOT_LOADED (-1)
 #define CAMSUB_RESULT_FAILURE (-999)
 
+/*
+ * The status texts a run leaves in statusText, as UTF-16 literals: each macro
+ * takes the literal's prefix, u (char16_t, C11 and C++) or L (wchar_t, which
+ * is UTF-16 on Windows), e.g. CAMSUB_STATUS_DEVICE_LIST_DONE(L).
+ */
+#define CAMSUB_STATUS_STARTED(prefix) prefix##"\u51E6\u7406\u958B\u59CB"                 /* processing started */
+#define CAMSUB_STATUS_LIBRARY_LOAD_FAILED(prefix) prefix##"DLL\u30ED\u30FC\u30C9\u5931\u6557" /* resultCode -1 */
+#define CAMSUB_STATUS_DONE(prefix) prefix##"\u51E6\u7406\u5B8C\u4E86"                    /* commands 1 and 2 */
+#define CAMSUB_STATUS_MAIN_APPLICATION_ENDED(prefix) prefix##"orviZIL ixo\u7D42\u4E86"     /* commands 3 and 4 */
+#define CAMSUB_STATUS_MAIN_APPLICATION_STARTED(prefix) prefix##"orviZIL ixo\u8D77\u52D5"   /* command 4 */
+#define CAMSUB_STATUS_DEVICE_LIST_DONE(prefix) \
+    prefix##"orviZIL \u30C7\u30D0\u30A4\u30B9\u30EA\u30B9\u30C8\u53D6\u5F97\u5B8C\u4E86"  /* command 5 */
+
 /* One camera of the device list (command 5). Texts are 8-bit, zero-ended. */
 typedef struct DeviceSlot {
     uint16_t productId;                     /*   0 */
