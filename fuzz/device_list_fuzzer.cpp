@@ -11,7 +11,7 @@
 
 #include "camera/camera_commands.h"
 #include "camera/device_record.h"
-#include "driver/run_options.h"
+#include "common/run_options.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console_writers.h"
-#include "driver/run_options.h"
+#include "common/console_writers.h"
+#include "common/utf8.h"
+#include "driver/parse_options.h"
 #include "fuzz_input.h"
 #include "platform/fake/fake_platform.h"
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options.relaunchArguments) check(isArgument(arguments, *options.relaunchArguments));
     if (options.blockName) {
         check(isArgument(arguments, *options.blockName));
-        const std::string last = "Opening shared memory: " + platform::fake::narrow(*options.blockName) + "\n";
+        const std::string last = "Opening shared memory: " + encodeUtf8(*options.blockName) + "\n";
         check(fake.console.output.size() >= last.size());
         check(fake.console.output.compare(fake.console.output.size() - last.size(), last.size(), last) == 0);
     } else {

@@ -26,7 +26,8 @@ Outcome closeMainApplication(CommandContext& context) { return closeStep(context
 Outcome restartMainApplication(CommandContext& context) {
     const Outcome closeOutcome = closeStep(context.block, context.os);
     if (!waitForMainWindowToGo(context.os)) return closeOutcome;
-    if (!relaunchMainApplication(context.os, context.options)) return closeOutcome;
+    const RunOptions& options = context.options;
+    if (!relaunchMainApplication(context.os, options.relaunchArguments, options.restartCount)) return closeOutcome;
     setStatusText(context.block, status::kMainApplicationStarted);
     return kOutcomeSuccess;
 }

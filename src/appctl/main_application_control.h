@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/command_context.h"
+#include "common/command_context.h"
 
 namespace camsub::appctl {
 

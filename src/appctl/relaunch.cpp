@@ -17,14 +17,15 @@ std::u16string pathInFolder(std::u16string_view folder, std::u16string_view file
 
 }  // namespace
 
-bool relaunchMainApplication(platform::Platform& os, const RunOptions& options) {
+bool relaunchMainApplication(platform::Platform& os, const std::optional<std::u16string>& relaunchArguments,
+                             std::int32_t restartCount) {
     const std::u16string ownPath = os.processes.ownExecutablePath(kOwnPathUnits);
     if (ownPath.empty()) return false;
     const std::u16string folder = os.shell.removeFileSpec(ownPath);
     if (folder.empty()) return false;
 
     const std::u16string parameters =
-        relaunchParameters(options.relaunchArguments.value_or(std::u16string()), options.restartCount);
+        relaunchParameters(relaunchArguments.value_or(std::u16string()), restartCount);
     const std::intptr_t result = os.shell.execute(u"open", pathInFolder(folder, kMainApplicationFile), parameters,
                                                   folder, kShowNormal);
     return static_cast<std::int32_t>(result) > kHighestShellError;

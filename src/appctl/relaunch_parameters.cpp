@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "orvizil/camsub_main_application.h"
+
 namespace camsub::appctl {
 namespace {
 
-constexpr std::size_t kMarkerUnits = 4;  // "/rb" and the one unit after it
+constexpr std::u16string_view kRestartMarker = CAMSUB_RESTART_MARKER(u);
+// Taken out instead only when the text holds no restart marker.
+constexpr std::u16string_view kAlternativeRestartMarker = u"-rb";
+constexpr std::size_t kMarkerUnits = kRestartMarker.size() + 1;  // the marker and the one unit after it
 
 std::u16string decimal(std::int64_t value) {
     const std::string digits = std::to_string(value);
@@ -21,8 +26,8 @@ std::u16string boundedArgumentsCopy(std::u16string_view relaunchArguments) {
 
 std::u16string removeRestartMarker(std::u16string_view arguments) {
     std::u16string text(arguments);
-    std::size_t marker = text.find(u"/rb");
-    if (marker == std::u16string::npos) marker = text.find(u"-rb");
+    std::size_t marker = text.find(kRestartMarker);
+    if (marker == std::u16string::npos) marker = text.find(kAlternativeRestartMarker);
     if (marker != std::u16string::npos) text.erase(marker, std::min(kMarkerUnits, text.size() - marker));
     return text;
 }
@@ -30,7 +35,7 @@ std::u16string removeRestartMarker(std::u16string_view arguments) {
 std::u16string relaunchParameters(std::u16string_view relaunchArguments, std::int32_t restartCount) {
     // Widened so that no restart count can overflow when counted on.
     const std::int64_t nextCount = static_cast<std::int64_t>(restartCount) + 1;
-    return removeRestartMarker(boundedArgumentsCopy(relaunchArguments)) + u" /rb" + decimal(nextCount);
+    return removeRestartMarker(boundedArgumentsCopy(relaunchArguments)) + u" " + std::u16string(kRestartMarker) + decimal(nextCount);
 }
 
 }  // namespace camsub::appctl

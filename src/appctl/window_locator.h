@@ -2,13 +2,14 @@
 
 #include <string_view>
 
+#include "orvizil/camsub_main_application.h"
 #include "platform/platform.h"
 
 namespace camsub::appctl {
 
 // The main application marks its top-level window with this property; it is
 // the only way the main application is recognised.
-inline constexpr std::u16string_view kMainWindowMarker = u"Local\\KORVEL Utility";
+inline constexpr std::u16string_view kMainWindowMarker = CAMSUB_MAIN_WINDOW_MARKER(u);
 
 // Walks the top-level windows and stops at the first one that carries the
 // marker: restores it when minimised, posts WM_QUIT to it and returns it.

@@ -16,12 +16,12 @@ inline constexpr Outcome kOutcomeLibraryNotLoaded = CAMSUB_RESULT_LIBRARY_NOT_LO
 inline constexpr Outcome kOutcomeFailure = CAMSUB_RESULT_FAILURE;
 
 namespace status {
-inline constexpr std::u16string_view kStarted = u"処理開始";
-inline constexpr std::u16string_view kLibraryLoadFailed = u"DLLロード失敗";
-inline constexpr std::u16string_view kDone = u"処理完了";
-inline constexpr std::u16string_view kMainApplicationEnded = u"orviZIL ixo終了";
-inline constexpr std::u16string_view kMainApplicationStarted = u"orviZIL ixo起動";
-inline constexpr std::u16string_view kDeviceListDone = u"orviZIL デバイスリスト取得完了";
+inline constexpr std::u16string_view kStarted = CAMSUB_STATUS_STARTED(u);
+inline constexpr std::u16string_view kLibraryLoadFailed = CAMSUB_STATUS_LIBRARY_LOAD_FAILED(u);
+inline constexpr std::u16string_view kDone = CAMSUB_STATUS_DONE(u);
+inline constexpr std::u16string_view kMainApplicationEnded = CAMSUB_STATUS_MAIN_APPLICATION_ENDED(u);
+inline constexpr std::u16string_view kMainApplicationStarted = CAMSUB_STATUS_MAIN_APPLICATION_STARTED(u);
+inline constexpr std::u16string_view kDeviceListDone = CAMSUB_STATUS_DEVICE_LIST_DONE(u);
 }  // namespace status
 
 // Device number, cleared result words and reserved word, then "処理開始".

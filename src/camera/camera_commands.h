@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/command_context.h"
+#include "common/command_context.h"
 
 namespace camsub::camera {
 

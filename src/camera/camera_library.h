@@ -3,18 +3,16 @@
 #include <memory>
 #include <string_view>
 
-#include "block/shared_block.h"
-#include "driver/console_writers.h"
+#include "common/console_writers.h"
+#include "orvizil/camsub_camera_library.h"
 #include "platform/platform.h"
 
 namespace camsub::camera {
 
-inline constexpr std::u16string_view kCameraLibraryFileName = u"ORVIZIL_CAM.dll";
+inline constexpr std::u16string_view kCameraLibraryFileName = CAMSUB_CAMERA_LIBRARY_FILE(u);
 
-// Loads the camera library for a camera command. When it cannot be loaded,
-// the block gets result code -1 and "DLLロード失敗", the failure is printed,
-// and null comes back: the run then ends without a final report.
-std::unique_ptr<platform::Library> bindCameraLibrary(SharedBlock& block, platform::LibraryLoader& loader,
-                                                     ConsoleWriters& console);
+// Loads the camera library for a camera command; null when it cannot be
+// loaded. The run driver reports that failure in the block and on the console.
+std::unique_ptr<platform::Library> bindCameraLibrary(platform::LibraryLoader& loader, ConsoleWriters& console);
 
 }  // namespace camsub::camera

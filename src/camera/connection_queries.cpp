@@ -5,8 +5,8 @@ namespace camsub::camera {
 
 Outcome queryConnectionInfo(CommandContext& context) {
     SharedBlock& block = context.block;
-    const auto isUsb30 = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, kIsUsb30Export);
-    const auto getPType = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, kGetPTypeExport);
+    const auto isUsb30 = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, CAMSUB_EXPORT_IS_USB30);
+    const auto getPType = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, CAMSUB_EXPORT_GET_PTYPE);
     if (isUsb30 != nullptr) block.IsUSB30 = isUsb30(block.DeviceNo);
     if (getPType != nullptr) block.PType = getPType(block.DeviceNo);
     setStatusText(block, status::kDone);
@@ -19,7 +19,7 @@ std::string connectionInfoLine(const SharedBlock& block) {
 
 Outcome callCameraReady(CommandContext& context) {
     SharedBlock& block = context.block;
-    const auto isCameraReady = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, kIsCameraReadyExport);
+    const auto isCameraReady = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, CAMSUB_EXPORT_IS_CAMERA_READY);
     if (isCameraReady != nullptr) isCameraReady(block.DeviceNo);
     setStatusText(block, status::kDone);
     return kOutcomeSuccess;

@@ -3,19 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/console_writers.h"
+#include "common/console_writers.h"
 
 namespace camsub::camera {
 namespace {
 
-constexpr std::size_t kProductIdOffset = 2;
-constexpr std::size_t kVendorIdOffset = 4;
-constexpr std::size_t kNameOffset = 6;
-constexpr std::size_t kChiIdOffset = 518;
-constexpr std::size_t kDevTypeOffset = 520;
-constexpr std::size_t kChUserOffset = 524;
-constexpr std::size_t kSerialOffset = 525;
-static_assert(kSerialOffset + CAMSUB_DEVICE_SN_BYTES == kDeviceRecordSize);
+// The record's text fields fit the slot's exactly, terminator included.
+static_assert(CAMSUB_RECORD_NAME_SIZE == CAMSUB_DEVICE_NAME_BYTES);
+static_assert(CAMSUB_RECORD_SN_SIZE == CAMSUB_DEVICE_SN_BYTES);
+static_assert(CAMSUB_RECORD_SN_OFFSET + CAMSUB_RECORD_SN_SIZE == kDeviceRecordSize);
 
 std::uint16_t readUint16(const unsigned char* record, std::size_t offset) {
     return static_cast<std::uint16_t>(record[offset] | record[offset + 1] << 8);
@@ -35,14 +31,14 @@ std::size_t copyText(const unsigned char* field, char* slotField, std::size_t fi
 }  // namespace
 
 void copyDeviceRecord(const unsigned char* record, DeviceSlot& slot) {
-    slot.productId = readUint16(record, kProductIdOffset);
-    slot.vendorId = readUint16(record, kVendorIdOffset);
-    slot.chUser = record[kChUserOffset];
-    const std::size_t nameLength = copyText(record + kNameOffset, slot.name, sizeof slot.name);
+    slot.productId = readUint16(record, CAMSUB_RECORD_PRODUCT_ID_OFFSET);
+    slot.vendorId = readUint16(record, CAMSUB_RECORD_VENDOR_ID_OFFSET);
+    slot.chUser = record[CAMSUB_RECORD_CH_USER_OFFSET];
+    const std::size_t nameLength = copyText(record + CAMSUB_RECORD_NAME_OFFSET, slot.name, sizeof slot.name);
     if (void* colon = std::memchr(slot.name, ':', nameLength)) *static_cast<char*>(colon) = '\0';
-    slot.ChiID = readUint16(record, kChiIdOffset);
-    slot.nDevType = readUint16(record, kDevTypeOffset);
-    copyText(record + kSerialOffset, slot.SN, sizeof slot.SN);
+    slot.ChiID = readUint16(record, CAMSUB_RECORD_CHI_ID_OFFSET);
+    slot.nDevType = readUint16(record, CAMSUB_RECORD_DEV_TYPE_OFFSET);
+    copyText(record + CAMSUB_RECORD_SN_OFFSET, slot.SN, sizeof slot.SN);
 }
 
 std::string deviceLine(const DeviceSlot& slot) {

@@ -1,17 +1,19 @@
 #pragma once
 
 // One camera as the library describes it: a 590-byte record, little-endian,
-// with no padding. It is read byte by byte at the offsets below, never through
-// a struct whose layout the compiler would choose.
+// with no padding. It is read byte by byte at the offsets of the camera
+// library's header, never through a struct whose layout the compiler would
+// choose.
 
 #include <cstddef>
 #include <string>
 
 #include "block/shared_block.h"
+#include "orvizil/camsub_camera_library.h"
 
 namespace camsub::camera {
 
-inline constexpr std::size_t kDeviceRecordSize = 590;
+inline constexpr std::size_t kDeviceRecordSize = CAMSUB_DEVICE_RECORD_SIZE;
 
 // Fills every slot field but the reserved bytes from the record. Texts are
 // copied up to and including their terminator, so the slot's bytes behind it

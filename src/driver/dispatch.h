@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/command_context.h"
+#include "common/command_context.h"
 
 namespace camsub {
 

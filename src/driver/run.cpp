@@ -5,10 +5,10 @@
 
 #include "block/block_holder.h"
 #include "camera/camera_library.h"
-#include "driver/command_context.h"
-#include "driver/console_writers.h"
+#include "common/command_context.h"
+#include "common/console_writers.h"
 #include "driver/dispatch.h"
-#include "driver/run_options.h"
+#include "driver/parse_options.h"
 
 namespace camsub {
 namespace {
@@ -23,6 +23,13 @@ void printFinalReport(ConsoleWriters& console, const RunOptions& options, const 
     }
     console.narrow(formatNarrow("Command %d  DeviceNo %d\n", options.commandNumber, options.deviceNumber));
     if (command->trailingLine != nullptr) console.narrow(command->trailingLine(block));
+}
+
+// The run ends here, without a final report: the block says why.
+void reportLibraryNotLoaded(ConsoleWriters& console, SharedBlock& block) {
+    setOutcome(block, kOutcomeLibraryNotLoaded);
+    setStatusText(block, status::kLibraryLoadFailed);
+    console.wide(u"Loading DLL Error!\n");
 }
 
 }  // namespace
@@ -55,8 +62,9 @@ ExitCode runSubprogram(std::span<const std::u16string_view> arguments, platform:
     const Command* command = findCommand(options.commandNumber);
     std::unique_ptr<platform::Library> cameraLibrary;
     if (command != nullptr && command->needsCameraLibrary) {
-        cameraLibrary = camera::bindCameraLibrary(block, os.libraries, console);
+        cameraLibrary = camera::bindCameraLibrary(os.libraries, console);
         if (!cameraLibrary) {
+            reportLibraryNotLoaded(console, block);
             releaseBlock(holder);
             return ExitCode::BlockReached;
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera_run.h"
+#include "common/utf8.h"
 
 namespace camsub::testing {
 namespace {
@@ -104,7 +105,7 @@ TEST(CameraReady, CallsTheLibraryOnceAndRecordsNothing) {
 
 TEST(CameraLibraryBinding, LoadFailureWritesMinusOneAndPrintsNoSummary) {
     for (const std::u16string_view command : {u"-c1", u"-c2", u"-c5"}) {
-        SCOPED_TRACE(platform::fake::narrow(command));
+        SCOPED_TRACE(encodeUtf8(command));
         CameraRun run(kAllExports);
         run.fake.libraries.available.clear();
 

@@ -8,6 +8,7 @@
 #include "appctl/window_locator.h"
 #include "block/shared_block.h"
 #include "driver/run.h"
+#include "common/utf8.h"
 #include "platform/fake/fake_platform.h"
 
 namespace camsub {
@@ -153,7 +154,7 @@ TEST_F(MainApplicationControlTest, OutcomeTable) {
 
         EXPECT_EQ(block->resultCode, c.resultCode);
         EXPECT_EQ(block->successFlag, c.resultCode == 0 ? 1 : 0);
-        EXPECT_EQ(platform::fake::narrow(statusText()), platform::fake::narrow(c.statusText));
+        EXPECT_EQ(encodeUtf8(statusText()), encodeUtf8(c.statusText));
         EXPECT_EQ(fake.console.output, "Opening shared memory: blk\n" + std::string(c.summary));
         EXPECT_EQ(pacing(), c.pacing);
         const auto pauses = std::count_if(c.pacing.begin(), c.pacing.end(),
@@ -176,7 +177,7 @@ TEST_F(MainApplicationControlTest, CloseStepCallSequence) {
                        "GetWindowThreadProcessId(101)", "OpenProcess(1049657, no-inherit, 7)",
                        "TerminateProcess(7, 4294967295)", "WaitForSingleObject(1000)", "CloseHandle(process)",
                        "Sleep(1000)", "stdout:Command 3  DeviceNo 0\n", "UnmapViewOfFile", "CloseHandle(mapping)"}));
-    EXPECT_EQ(platform::fake::narrow(statusAtPause), "orviZIL ixo終了");
+    EXPECT_EQ(encodeUtf8(statusAtPause), "orviZIL ixo終了");
 }
 
 TEST_F(MainApplicationControlTest, WindowGoneBeforeItsProcessIdOpensNoProcess) {
@@ -195,10 +196,10 @@ TEST_F(MainApplicationControlTest, RelaunchByFullPathFromTheOwnFolderWithTheNewM
 
     ASSERT_EQ(fake.shell.launches.size(), 1u);
     const auto& launch = fake.shell.launches[0];
-    EXPECT_EQ(platform::fake::narrow(launch.verb), "open");
-    EXPECT_EQ(platform::fake::narrow(launch.file), "C:\\orviZIL\\orviZIL.exe");
-    EXPECT_EQ(platform::fake::narrow(launch.parameters), "--demo  x /rb3");
-    EXPECT_EQ(platform::fake::narrow(launch.directory), "C:\\orviZIL");
+    EXPECT_EQ(encodeUtf8(launch.verb), "open");
+    EXPECT_EQ(encodeUtf8(launch.file), "C:\\orviZIL\\orviZIL.exe");
+    EXPECT_EQ(encodeUtf8(launch.parameters), "--demo  x /rb3");
+    EXPECT_EQ(encodeUtf8(launch.directory), "C:\\orviZIL");
     EXPECT_EQ(launch.showCommand, 1);
     const auto ownPath = std::find(fake.calls.begin(), fake.calls.end(), "GetModuleFileName(260)");
     ASSERT_NE(ownPath, fake.calls.end());
@@ -209,7 +210,7 @@ TEST_F(MainApplicationControlTest, WithoutRelaunchArgumentsOnlyTheMarkerIsPassed
     fake.windows.topLevel.resize(1);
     run({u"-c4", u"-s", u"blk"});
     ASSERT_EQ(fake.shell.launches.size(), 1u);
-    EXPECT_EQ(platform::fake::narrow(fake.shell.launches[0].parameters), " /rb1");
+    EXPECT_EQ(encodeUtf8(fake.shell.launches[0].parameters), " /rb1");
 }
 
 TEST_F(MainApplicationControlTest, ParametersOver259UnitsReachTheLaunchWhole) {
@@ -219,7 +220,7 @@ TEST_F(MainApplicationControlTest, ParametersOver259UnitsReachTheLaunchWhole) {
 
     ASSERT_EQ(fake.shell.launches.size(), 1u);
     EXPECT_EQ(fake.shell.launches[0].parameters, std::u16string(1023, u'a') + u" /rb5");
-    EXPECT_EQ(platform::fake::narrow(statusText()), "orviZIL ixo起動");
+    EXPECT_EQ(encodeUtf8(statusText()), "orviZIL ixo起動");
 }
 
 TEST_F(MainApplicationControlTest, FolderAtTheDriveRootGetsNoSecondSeparator) {
@@ -227,8 +228,8 @@ TEST_F(MainApplicationControlTest, FolderAtTheDriveRootGetsNoSecondSeparator) {
     fake.processes.executablePath = u"D:\\orviZILCAMSub.exe";
     run({u"-c4", u"-s", u"blk"});
     ASSERT_EQ(fake.shell.launches.size(), 1u);
-    EXPECT_EQ(platform::fake::narrow(fake.shell.launches[0].file), "D:\\orviZIL.exe");
-    EXPECT_EQ(platform::fake::narrow(fake.shell.launches[0].directory), "D:\\");
+    EXPECT_EQ(encodeUtf8(fake.shell.launches[0].file), "D:\\orviZIL.exe");
+    EXPECT_EQ(encodeUtf8(fake.shell.launches[0].directory), "D:\\");
 }
 
 TEST_F(MainApplicationControlTest, OwnPathTooLongForItsBufferLaunchesNothing) {

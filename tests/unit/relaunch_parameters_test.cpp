@@ -5,12 +5,11 @@
 #include <string>
 
 #include "appctl/relaunch_parameters.h"
-#include "platform/fake/fake_platform.h"
+#include "common/utf8.h"
 
 namespace camsub::appctl {
 namespace {
 
-using platform::fake::narrow;
 
 TEST(RelaunchParametersTest, MarkerTable) {
     struct Case {
@@ -38,8 +37,8 @@ TEST(RelaunchParametersTest, MarkerTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(narrow(removeRestartMarker(c.arguments)), narrow(c.withoutMarker));
-        EXPECT_EQ(narrow(relaunchParameters(c.arguments, c.restartCount)), narrow(c.parameters));
+        EXPECT_EQ(encodeUtf8(removeRestartMarker(c.arguments)), encodeUtf8(c.withoutMarker));
+        EXPECT_EQ(encodeUtf8(relaunchParameters(c.arguments, c.restartCount)), encodeUtf8(c.parameters));
     }
 }
 

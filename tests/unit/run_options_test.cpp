@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console_writers.h"
-#include "driver/run_options.h"
+#include "common/console_writers.h"
+#include "driver/parse_options.h"
 #include "platform/fake/fake_platform.h"
 
 namespace camsub {

@@ -6,6 +6,7 @@
 
 #include "block/shared_block.h"
 #include "driver/run.h"
+#include "common/utf8.h"
 #include "platform/fake/fake_platform.h"
 
 namespace camsub {
@@ -39,7 +40,7 @@ TEST_F(RunTest, WithoutArgumentsPrintsUsageAndFailsOnAPrivateBlock) {
 
 TEST_F(RunTest, NotACommandFailsInTheNamedBlockWithoutLoadingTheLibrary) {
     for (const std::u16string_view command : {u"-c0", u"-c6", u"-c9", u"-cx"}) {
-        SCOPED_TRACE(platform::fake::narrow(command));
+        SCOPED_TRACE(encodeUtf8(command));
         fake.calls.clear();
         fake.console.output.clear();
         SharedBlock& block = createParentBlock(u"blk");

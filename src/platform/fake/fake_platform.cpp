@@ -1,12 +1,27 @@
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
-
-#include "driver/utf8.h"
+#include <cstdio>
 
 namespace camsub::platform::fake {
+namespace {
 
-std::string narrow(std::u16string_view text) { return driver::encodeUtf8(text); }
+// A text as the call log shows it: ASCII as it is, every other unit as \uXXXX.
+std::string logged(std::u16string_view text) {
+    std::string out;
+    for (const char16_t unit : text) {
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+        out += escape;
+    }
+    return out;
+}
+
+}  // namespace
 
 void FakeConsole::write(std::string_view bytes) {
     output += bytes;
@@ -78,14 +93,14 @@ private:
 }  // namespace
 
 std::unique_ptr<FileMapping> FakeFileMappings::open(std::u16string_view name) {
-    log_.push_back("OpenFileMapping(" + narrow(name) + ")");
+    log_.push_back("OpenFileMapping(" + logged(name) + ")");
     const auto found = existing.find(std::u16string(name));
     if (found == existing.end()) return nullptr;
     return std::make_unique<FakeMapping>(log_, found->second);
 }
 
 std::unique_ptr<Library> FakeLibraryLoader::load(std::u16string_view fileName) {
-    log_.push_back("LoadLibrary(" + narrow(fileName) + ")");
+    log_.push_back("LoadLibrary(" + logged(fileName) + ")");
     const auto found = available.find(std::u16string(fileName));
     if (found == available.end()) return nullptr;
     return std::make_unique<FakeLibrary>(log_, found->second);
@@ -128,7 +143,7 @@ void FakeWindows::enumerate(const std::function<bool(WindowHandle)>& visit) {
 }
 
 std::uintptr_t FakeWindows::getProperty(WindowHandle window, std::u16string_view name) {
-    log_.push_back("GetProp(" + std::to_string(static_cast<std::uintptr_t>(window)) + ", " + narrow(name) + ")");
+    log_.push_back("GetProp(" + std::to_string(static_cast<std::uintptr_t>(window)) + ", " + logged(name) + ")");
     const FakeWindow* found = find(window);
     if (found == nullptr) return 0;
     const auto property = found->properties.find(std::u16string(name));
@@ -160,7 +175,7 @@ std::uint32_t FakeWindows::owningProcessId(WindowHandle window) {
 }
 
 std::u16string FakeShell::removeFileSpec(std::u16string_view path) {
-    log_.push_back("PathRemoveFileSpec(" + narrow(path) + ")");
+    log_.push_back("PathRemoveFileSpec(" + logged(path) + ")");
     const auto separator = path.find_last_of(u"\\/");
     if (separator == std::u16string_view::npos) return {};
     // "C:\" keeps its separator, as the shell helper does.
@@ -170,8 +185,8 @@ std::u16string FakeShell::removeFileSpec(std::u16string_view path) {
 
 std::intptr_t FakeShell::execute(std::u16string_view verb, std::u16string_view file, std::u16string_view parameters,
                                  std::u16string_view directory, int showCommand) {
-    log_.push_back("ShellExecute(" + narrow(verb) + ", " + narrow(file) + ", " + narrow(parameters) + ", " +
-                   narrow(directory) + ", " + std::to_string(showCommand) + ")");
+    log_.push_back("ShellExecute(" + logged(verb) + ", " + logged(file) + ", " + logged(parameters) + ", " +
+                   logged(directory) + ", " + std::to_string(showCommand) + ")");
     launches.push_back(Launch{std::u16string(verb), std::u16string(file), std::u16string(parameters),
                               std::u16string(directory), showCommand});
     return executeResult;

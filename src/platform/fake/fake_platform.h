@@ -147,7 +147,4 @@ struct FakePlatform {
     }
 };
 
-// UTF-16 to UTF-8 for readable call logs and assertions.
-std::string narrow(std::u16string_view text);
-
 }  // namespace camsub::platform::fake

@@ -15,7 +15,7 @@ private:
 
 class Win32FileMapping final : public FileMapping {
 public:
-    explicit Win32FileMapping(ScopedMappingHandle handle) : handle_(std::move(handle)) {}
+    explicit Win32FileMapping(ScopedKernelHandle handle) : handle_(std::move(handle)) {}
 
     std::unique_ptr<MappedView> mapView(std::size_t length) override {
         ScopedMappedView view(::MapViewOfFile(handle_.get(), FILE_MAP_ALL_ACCESS, 0, 0, length));
@@ -24,13 +24,13 @@ public:
     }
 
 private:
-    ScopedMappingHandle handle_;
+    ScopedKernelHandle handle_;
 };
 
 }  // namespace
 
 std::unique_ptr<FileMapping> Win32FileMappings::open(std::u16string_view name) {
-    ScopedMappingHandle handle(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, toWide(name).c_str()));
+    ScopedKernelHandle handle(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, toWide(name).c_str()));
     if (!handle.valid()) return nullptr;
     return std::make_unique<Win32FileMapping>(std::move(handle));
 }

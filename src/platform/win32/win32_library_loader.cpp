@@ -1,5 +1,6 @@
 #include "platform/win32/win32_services.h"
 #include "platform/win32/wide_text.h"
+#include "winapi/library_search.h"
 
 namespace camsub::platform::win32 {
 namespace {
@@ -8,7 +9,9 @@ class Win32Library final : public Library {
 public:
     explicit Win32Library(ScopedModule module) : module_(std::move(module)) {}
 
-    ExportAddress findExport(const char* name) override { return procAddress<ExportAddress>(module_.get(), name); }
+    ExportAddress findExport(const char* name) override {
+        return reinterpret_cast<ExportAddress>(::GetProcAddress(module_.get(), name));
+    }
 
 private:
     ScopedModule module_;
@@ -16,17 +19,10 @@ private:
 
 }  // namespace
 
-// The executable's own folder and the system folders, for the library and for
-// what it imports; never the current directory or PATH, where anyone who can
-// write a file could plant a library of that name.
 std::unique_ptr<Library> Win32LibraryLoader::load(std::u16string_view fileName) {
-    ScopedModule module(::LoadLibraryExW(toWide(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+    ScopedModule module(::LoadLibraryExW(toWide(fileName).c_str(), nullptr, winapi::kCameraLibrarySearchFlags));
     if (!module.valid()) return nullptr;
     return std::make_unique<Win32Library>(std::move(module));
-}
-
-ScopedModule loadSystemLibrary(const wchar_t* fileName) {
-    return ScopedModule(::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
 }  // namespace camsub::platform::win32

@@ -8,13 +8,13 @@ namespace {
 
 class Win32Process final : public Process {
 public:
-    explicit Win32Process(ScopedProcessHandle handle) : handle_(std::move(handle)) {}
+    explicit Win32Process(ScopedKernelHandle handle) : handle_(std::move(handle)) {}
 
     void terminate(std::uint32_t exitCode) override { ::TerminateProcess(handle_.get(), exitCode); }
     void wait(std::uint32_t milliseconds) override { ::WaitForSingleObject(handle_.get(), milliseconds); }
 
 private:
-    ScopedProcessHandle handle_;
+    ScopedKernelHandle handle_;
 };
 
 }  // namespace
@@ -22,7 +22,7 @@ private:
 void Win32Clock::sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
 std::unique_ptr<Process> Win32Processes::open(std::uint32_t access, bool inheritHandle, std::uint32_t processId) {
-    ScopedProcessHandle handle(::OpenProcess(access, inheritHandle ? TRUE : FALSE, processId));
+    ScopedKernelHandle handle(::OpenProcess(access, inheritHandle ? TRUE : FALSE, processId));
     if (!handle.valid()) return nullptr;
     return std::make_unique<Win32Process>(std::move(handle));
 }

@@ -5,9 +5,13 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/win32/scoped_handles.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::platform::win32 {
+
+using winapi::ScopedKernelHandle;
+using winapi::ScopedMappedView;
+using winapi::ScopedModule;
 
 class Win32Console final : public Console {
 public:
@@ -51,12 +55,12 @@ private:
 
     bool bindAttempted_ = false;
     ScopedModule user32_;
-    BOOL(WINAPI* enumWindows_)(WNDENUMPROC, LPARAM) = nullptr;
-    HANDLE(WINAPI* getPropW_)(HWND, LPCWSTR) = nullptr;
-    BOOL(WINAPI* isIconic_)(HWND) = nullptr;
-    BOOL(WINAPI* showWindow_)(HWND, int) = nullptr;
-    BOOL(WINAPI* postMessageW_)(HWND, UINT, WPARAM, LPARAM) = nullptr;
-    DWORD(WINAPI* getWindowThreadProcessId_)(HWND, LPDWORD) = nullptr;
+    decltype(&::EnumWindows) enumWindows_ = nullptr;
+    decltype(&::GetPropW) getPropW_ = nullptr;
+    decltype(&::IsIconic) isIconic_ = nullptr;
+    decltype(&::ShowWindow) showWindow_ = nullptr;
+    decltype(&::PostMessageW) postMessageW_ = nullptr;
+    decltype(&::GetWindowThreadProcessId) getWindowThreadProcessId_ = nullptr;
 };
 
 // shlwapi and shell32, bound on first use like user32.
@@ -70,9 +74,6 @@ private:
     ScopedModule shlwapi_;
     ScopedModule shell32_;
 };
-
-// Loads a library from the system folder only.
-ScopedModule loadSystemLibrary(const wchar_t* fileName);
 
 struct Win32Platform {
     Win32Console console;

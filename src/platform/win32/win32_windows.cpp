@@ -1,5 +1,6 @@
 #include "platform/win32/win32_services.h"
 #include "platform/win32/wide_text.h"
+#include "winapi/system_function.h"
 
 namespace camsub::platform::win32 {
 namespace {
@@ -16,14 +17,14 @@ BOOL CALLBACK visitWindow(HWND window, LPARAM visitor) {
 bool Win32Windows::bind() {
     if (bindAttempted_) return user32_.valid();
     bindAttempted_ = true;
-    ScopedModule user32 = loadSystemLibrary(L"user32.dll");
+    ScopedModule user32 = winapi::loadSystemLibrary(L"user32.dll");
     if (!user32.valid()) return false;
-    enumWindows_ = procAddress<decltype(enumWindows_)>(user32.get(), "EnumWindows");
-    getPropW_ = procAddress<decltype(getPropW_)>(user32.get(), "GetPropW");
-    isIconic_ = procAddress<decltype(isIconic_)>(user32.get(), "IsIconic");
-    showWindow_ = procAddress<decltype(showWindow_)>(user32.get(), "ShowWindow");
-    postMessageW_ = procAddress<decltype(postMessageW_)>(user32.get(), "PostMessageW");
-    getWindowThreadProcessId_ = procAddress<decltype(getWindowThreadProcessId_)>(user32.get(), "GetWindowThreadProcessId");
+    enumWindows_ = CAMSUB_SYSTEM_FUNCTION(user32.get(), EnumWindows);
+    getPropW_ = CAMSUB_SYSTEM_FUNCTION(user32.get(), GetPropW);
+    isIconic_ = CAMSUB_SYSTEM_FUNCTION(user32.get(), IsIconic);
+    showWindow_ = CAMSUB_SYSTEM_FUNCTION(user32.get(), ShowWindow);
+    postMessageW_ = CAMSUB_SYSTEM_FUNCTION(user32.get(), PostMessageW);
+    getWindowThreadProcessId_ = CAMSUB_SYSTEM_FUNCTION(user32.get(), GetWindowThreadProcessId);
     if (!enumWindows_ || !getPropW_ || !isIconic_ || !showWindow_ || !postMessageW_ || !getWindowThreadProcessId_) {
         return false;
     }

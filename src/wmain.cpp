@@ -4,7 +4,7 @@
 #include "driver/run.h"
 #include "platform/win32/win32_services.h"
 
-// The Windows entry: hands the UTF-16 arguments and the Win32 services to the
+// The Windows entry and the composition root: hands the UTF-16 arguments and the Win32 services to the
 // run driver, and returns the exit code it decides.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::u16string_view> arguments;

@@ -1,6 +1,4 @@
-#include "driver/run_options.h"
-
-#include "driver/console_writers.h"
+#include "driver/parse_options.h"
 
 namespace camsub {
 namespace {

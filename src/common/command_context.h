@@ -1,8 +1,8 @@
 #pragma once
 
 #include "block/shared_block.h"
-#include "driver/console_writers.h"
-#include "driver/run_options.h"
+#include "common/console_writers.h"
+#include "common/run_options.h"
 #include "platform/platform.h"
 
 namespace camsub {

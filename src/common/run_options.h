@@ -2,14 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 namespace camsub {
 
-class ConsoleWriters;
-
+// The options of one run, read from the command line and read-only afterwards.
 struct RunOptions {
     std::int32_t commandNumber = 0;
     std::int32_t deviceNumber = 0;
@@ -19,9 +16,5 @@ struct RunOptions {
 
     bool namedMode() const { return blockName.has_value(); }
 };
-
-// Reads the arguments (element 0, the program name, is never looked at).
-// Prints "Opening shared memory: %s\n" for each -s taken; nothing else.
-RunOptions parseOptions(std::span<const std::u16string_view> arguments, ConsoleWriters& console);
 
 }  // namespace camsub

@@ -1,13 +1,13 @@
-#include "driver/console_writers.h"
+#include "common/console_writers.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "driver/utf8.h"
+#include "common/utf8.h"
 
 namespace camsub {
 
-void ConsoleWriters::wide(std::u16string_view text) { console_.write(driver::encodeUtf8(text)); }
+void ConsoleWriters::wide(std::u16string_view text) { console_.write(encodeUtf8(text)); }
 
 void ConsoleWriters::narrow(std::string_view bytes) { console_.write(bytes); }
 

@@ -1,8 +1,8 @@
-#include "driver/utf8.h"
+#include "common/utf8.h"
 
 #include <cstdint>
 
-namespace camsub::driver {
+namespace camsub {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -49,4 +49,4 @@ std::string encodeUtf8(std::u16string_view text) {
     return out;
 }
 
-}  // namespace camsub::driver
+}  // namespace camsub

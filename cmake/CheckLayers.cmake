@@ -1,0 +1,62 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DSOURCE_DIR=<repository> -P CheckLayers.cmake
+# The product's folders include only the layers below them, and only the Win32
+# layer sees the Windows headers:
+#   entry (src/wmain.cpp) -> driver -> camera, appctl -> common -> block -> platform
+# Each rule: a folder (files directly in it), then the include prefixes that
+# its files may use besides their own folder's, separated by commas.
+set(rules
+  "src|driver/,platform/"
+  "src/driver|camera/,appctl/,common/,block/,platform/platform.h,orvizil/"
+  "src/camera|common/,block/,platform/platform.h,orvizil/"
+  "src/appctl|common/,block/,platform/platform.h,orvizil/"
+  "src/common|block/,platform/platform.h,orvizil/"
+  "src/block|platform/platform.h,orvizil/"
+  "src/platform|"
+  "src/platform/fake|platform/platform.h"
+  "src/platform/win32|platform/platform.h,winapi/,orvizil/"
+  "src/winapi|")
+set(windows_allowed "src;src/platform/win32;src/winapi")
+
+set(problems "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 allowed)
+  string(REPLACE "," ";" allowed "${allowed}")
+  string(REGEX REPLACE "^src/?" "" own "${folder}")
+  if(own)
+    list(APPEND allowed "${own}/")
+  endif()
+  file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.S")
+  if(NOT files)
+    list(APPEND problems "${folder}: no sources found; the rules are out of date")
+  endif()
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+    file(STRINGS "${file}" includes REGEX "^#include ")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "^#include \"([^\"]+)\"")
+        set(included "${CMAKE_MATCH_1}")
+        set(ok FALSE)
+        foreach(prefix IN LISTS allowed)
+          string(FIND "${included}" "${prefix}" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        endforeach()
+        if(NOT ok)
+          list(APPEND problems "${shown} includes \"${included}\"")
+        endif()
+      elseif(line MATCHES "^#include <(windows|winuser|shellapi|shlwapi)\\.h>" AND NOT folder IN_LIST windows_allowed)
+        list(APPEND problems "${shown} includes <${CMAKE_MATCH_1}.h>")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+message(STATUS "every product folder includes only the layers below it")
