@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/utf16.h"
 #include "orvizil/camsub_main_application.h"
 
 namespace camsub::appctl {
@@ -21,7 +22,11 @@ std::u16string decimal(std::int64_t value) {
 
 std::u16string boundedArgumentsCopy(std::u16string_view relaunchArguments) {
     const std::u16string_view text = relaunchArguments.substr(0, relaunchArguments.find(u'\0'));
-    return std::u16string(text.substr(0, kArgumentsCopyUnits));
+    std::size_t length = std::min(text.size(), kArgumentsCopyUnits);
+    // A cut between the two units of a surrogate pair would hand the main
+    // application half a character; the cut goes before the pair instead.
+    if (length < text.size() && isHighSurrogate(text[length - 1]) && isLowSurrogate(text[length])) --length;
+    return std::u16string(text.substr(0, length));
 }
 
 std::u16string removeRestartMarker(std::u16string_view arguments) {

@@ -15,7 +15,7 @@ namespace camsub::appctl {
 inline constexpr std::size_t kArgumentsCopyUnits = 1023;
 
 // The relaunch arguments as the bounded copy sees them: up to the first zero
-// unit, at most kArgumentsCopyUnits units.
+// unit, at most kArgumentsCopyUnits units, and never half of a surrogate pair.
 std::u16string boundedArgumentsCopy(std::u16string_view relaunchArguments);
 
 // Takes out the first "/rb" and the unit after it (fewer when the text ends

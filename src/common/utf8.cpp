@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
+#include "common/utf16.h"
+
 namespace camsub {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void appendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {

@@ -15,7 +15,8 @@
 namespace camsub::platform {
 
 // Standard output as one byte stream: both console writers end here, in the
-// order their lines are produced.
+// order their lines are produced. Each write reaches the stream's reader at
+// once, not when the process ends.
 class Console {
 public:
     virtual ~Console() = default;
@@ -101,7 +102,10 @@ public:
     virtual void enumerate(const std::function<bool(WindowHandle)>& visit) = 0;
     virtual std::uintptr_t getProperty(WindowHandle window, std::u16string_view name) = 0;
     virtual bool isMinimized(WindowHandle window) = 0;
-    virtual void show(WindowHandle window, int showCommand) = 0;
+    // Waits at most `waitMilliseconds` for the window to be shown: the call is
+    // made on the window's own thread, and a window whose thread has stopped
+    // taking messages would otherwise hold the caller for ever.
+    virtual void show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) = 0;
     virtual void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
     // Id of the process that owns the window; 0 when the window is gone.
     virtual std::uint32_t owningProcessId(WindowHandle window) = 0;

@@ -180,6 +180,62 @@ TEST_F(MainApplicationControlTest, CloseStepCallSequence) {
     EXPECT_EQ(encodeUtf8(statusAtPause), "orviZIL ixo終了");
 }
 
+// A minimised main application whose thread takes no more messages: the
+// restore is given up after a second, and the close goes on as usual.
+TEST_F(MainApplicationControlTest, HungMinimisedMainApplicationIsClosedAndRestarted) {
+    struct Case {
+        const char* name;
+        std::u16string_view command;
+        std::u16string_view statusText;
+        std::uint64_t elapsedMilliseconds;
+    };
+    const Case cases[] = {
+        // The restore's second, then the pause after the close.
+        {"3", u"-c3", status::kMainApplicationEnded, 2000},
+        {"4", u"-c4", status::kMainApplicationStarted, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clock.elapsedMilliseconds = 0;
+        fake.shell.launches.clear();
+        fake.processes.running[kMainProcess] = {};
+        fake.windows.topLevel.resize(1);
+        fake.windows.topLevel.push_back(
+            {kMainWindow, kMainProcess, {{std::u16string(appctl::kMainWindowMarker), 1}}, true, true});
+        fake.processes.onTerminate = [&](std::uint32_t) { mainWindowGoes(); };
+
+        EXPECT_EQ(run({c.command, u"-s", u"blk"}), ExitCode::BlockReached);
+
+        EXPECT_EQ(block->resultCode, 0);
+        EXPECT_TRUE(fake.processes.running[kMainProcess].terminated);
+        EXPECT_EQ(encodeUtf8(statusText()), encodeUtf8(c.statusText));
+        EXPECT_EQ(fake.clock.elapsedMilliseconds, c.elapsedMilliseconds);
+    }
+    EXPECT_EQ(fake.shell.launches.size(), 1u);
+}
+
+// A second instance, minimised and hung, found by the wait loop: each pass
+// gives its restore a second at most and asks it to quit again.
+TEST_F(MainApplicationControlTest, HungSecondInstanceDoesNotHoldTheWaitLoop) {
+    constexpr WindowHandle kSecondWindow{102};
+    constexpr std::uint32_t kSecondProcess = 8;
+    fake.processes.running[kSecondProcess] = {};
+    fake.windows.topLevel.push_back(
+        {kSecondWindow, kSecondProcess, {{std::u16string(appctl::kMainWindowMarker), 1}}, true, true});
+    fake.processes.onTerminate = [&](std::uint32_t) { mainWindowGoes(); };
+
+    EXPECT_EQ(run({u"-c4", u"-s", u"blk"}), ExitCode::BlockReached);
+
+    // Closed the first; the second stays through four passes: no launch.
+    EXPECT_EQ(block->resultCode, 0);
+    EXPECT_EQ(encodeUtf8(statusText()), "orviZIL ixo終了");
+    EXPECT_TRUE(fake.shell.launches.empty());
+    const auto quitRequests = std::count(fake.calls.begin(), fake.calls.end(), "PostMessage(102, 18, 0, 0)");
+    EXPECT_EQ(quitRequests, 4);
+    // The pause after the close, then per pass a restore's second and a pause.
+    EXPECT_EQ(fake.clock.elapsedMilliseconds, 1000u + 4u * 2000u);
+}
+
 TEST_F(MainApplicationControlTest, WindowGoneBeforeItsProcessIdOpensNoProcess) {
     fake.windows.onPostMessage = [&](WindowHandle, std::uint32_t) { mainWindowGoes(); };
 

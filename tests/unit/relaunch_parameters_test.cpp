@@ -51,6 +51,33 @@ TEST(RelaunchParametersTest, ArgumentsCopyStopsAtTheFirstZeroUnitAnd1023Units) {
     EXPECT_EQ(boundedArgumentsCopy(exactly + u"bcd"), exactly);
 }
 
+TEST(RelaunchParametersTest, ArgumentsCopyNeverEndsInHalfASurrogatePair) {
+    const std::u16string pair = u"\U0001F4F7";  // one character, two units
+    const std::u16string filler(kArgumentsCopyUnits - 1, u'f');
+    struct Case {
+        const char* name;
+        std::u16string arguments;
+        std::u16string copy;
+    };
+    const Case cases[] = {
+        // The pair's first unit is the 1023rd: the cut goes before the pair.
+        {"pair across the bound", filler + pair, filler},
+        {"pair across the bound, text goes on", filler + pair + u"tail", filler},
+        // The pair ends exactly at the bound: kept whole.
+        {"pair inside the bound", filler.substr(1) + pair + u"x", filler.substr(1) + pair},
+        {"text shorter than the bound", u"a" + pair, u"a" + pair},
+        // A unit that is already alone in the text is passed on as it came.
+        {"lone high surrogate at the bound", filler + u"\xD83D" + u"x", filler + u"\xD83D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string copy = boundedArgumentsCopy(c.arguments);
+        EXPECT_EQ(copy, c.copy);
+        EXPECT_LE(copy.size(), kArgumentsCopyUnits);
+    }
+    EXPECT_EQ(relaunchParameters(filler + pair, 0), filler + u" /rb1");
+}
+
 TEST(RelaunchParametersTest, LongTextIsPassedWholeWithItsNewMarker) {
     // 1100 units: far beyond a 260-unit parameters text, beyond the copy's bound too.
     const std::u16string head(600, u'h');

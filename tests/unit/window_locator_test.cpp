@@ -23,7 +23,8 @@ FakeWindow window(WindowHandle handle, bool marked, bool minimized = false) {
 class WindowLocatorTest : public ::testing::Test {
 protected:
     CallLog calls;
-    platform::fake::FakeWindows windows{calls};
+    platform::fake::FakeClock clock{calls};
+    platform::fake::FakeWindows windows{calls, clock};
 };
 
 TEST_F(WindowLocatorTest, NoMarkedWindowTouchesNothing) {
@@ -50,6 +51,18 @@ TEST_F(WindowLocatorTest, MinimisedWindowIsRestoredBeforeTheQuitRequest) {
                               "GetProp(101, Local\\KORVEL Utility)", "IsIconic(101)", "ShowWindow(101, 9)",
                               "PostMessage(101, 18, 0, 0)"}));
     EXPECT_FALSE(windows.find(kMain)->minimized);
+}
+
+TEST_F(WindowLocatorTest, HungMinimisedWindowHoldsTheRestoreForASecondAtMost) {
+    windows.topLevel = {window(kMain, true, true)};
+    windows.topLevel.back().hung = true;
+
+    EXPECT_EQ(findAndQuitMainWindow(windows), kMain);
+    EXPECT_EQ(calls, (CallLog{"EnumWindows", "GetProp(101, Local\\KORVEL Utility)", "IsIconic(101)",
+                              "ShowWindow(101, 9)", "ShowWindow(101, 9) still waiting after 1000 ms",
+                              "PostMessage(101, 18, 0, 0)"}));
+    EXPECT_EQ(clock.elapsedMilliseconds, 1000u);
+    EXPECT_TRUE(windows.find(kMain)->minimized);
 }
 
 TEST_F(WindowLocatorTest, WindowThatIsNotMinimisedIsNeitherShownNorActivated) {

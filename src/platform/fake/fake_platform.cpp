@@ -156,10 +156,19 @@ bool FakeWindows::isMinimized(WindowHandle window) {
     return found != nullptr && found->minimized;
 }
 
-void FakeWindows::show(WindowHandle window, int showCommand) {
-    log_.push_back("ShowWindow(" + std::to_string(static_cast<std::uintptr_t>(window)) + ", " +
-                   std::to_string(showCommand) + ")");
-    if (FakeWindow* found = find(window)) found->minimized = false;
+void FakeWindows::show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) {
+    const std::string call =
+        "ShowWindow(" + std::to_string(static_cast<std::uintptr_t>(window)) + ", " + std::to_string(showCommand) + ")";
+    log_.push_back(call);
+    FakeWindow* found = find(window);
+    if (found == nullptr) return;
+    if (found->hung) {
+        // The waiting time passes on the clock, as a sleep would.
+        clock_.elapsedMilliseconds += waitMilliseconds;
+        log_.push_back(call + " still waiting after " + std::to_string(waitMilliseconds) + " ms");
+        return;
+    }
+    found->minimized = false;
 }
 
 void FakeWindows::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -93,15 +93,16 @@ struct FakeWindow {
     std::uint32_t processId = 0;
     std::map<std::u16string, std::uintptr_t> properties;
     bool minimized = false;
+    bool hung = false;  // its thread takes no messages: showing it never completes
 };
 
 class FakeWindows final : public Windows {
 public:
-    explicit FakeWindows(CallLog& log) : log_(log) {}
+    FakeWindows(CallLog& log, FakeClock& clock) : log_(log), clock_(clock) {}
     void enumerate(const std::function<bool(WindowHandle)>& visit) override;
     std::uintptr_t getProperty(WindowHandle window, std::u16string_view name) override;
     bool isMinimized(WindowHandle window) override;
-    void show(WindowHandle window, int showCommand) override;
+    void show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) override;
     void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
     std::uint32_t owningProcessId(WindowHandle window) override;
     // Top-level windows in the order enumeration presents them.
@@ -112,6 +113,7 @@ public:
 
 private:
     CallLog& log_;
+    FakeClock& clock_;
 };
 
 class FakeShell final : public Shell {
@@ -139,7 +141,7 @@ struct FakePlatform {
     FakeLibraryLoader libraries{calls};
     FakeClock clock{calls};
     FakeProcesses processes{calls};
-    FakeWindows windows{calls};
+    FakeWindows windows{calls, clock};
     FakeShell shell{calls};
 
     Platform platform() {

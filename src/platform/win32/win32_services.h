@@ -46,7 +46,7 @@ public:
     void enumerate(const std::function<bool(WindowHandle)>& visit) override;
     std::uintptr_t getProperty(WindowHandle window, std::u16string_view name) override;
     bool isMinimized(WindowHandle window) override;
-    void show(WindowHandle window, int showCommand) override;
+    void show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) override;
     void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
     std::uint32_t owningProcessId(WindowHandle window) override;
 

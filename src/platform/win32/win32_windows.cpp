@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "platform/win32/win32_services.h"
 #include "platform/win32/wide_text.h"
 #include "winapi/system_function.h"
@@ -10,6 +12,22 @@ HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std
 BOOL CALLBACK visitWindow(HWND window, LPARAM visitor) {
     const auto& visit = *reinterpret_cast<const std::function<bool(WindowHandle)>*>(visitor);
     return visit(static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(window))) ? TRUE : FALSE;
+}
+
+// One ShowWindow call on a thread of its own. The thread owns the request,
+// and with it a reference to user32, so that neither goes away under a call
+// that is still blocked when the caller has stopped waiting for it.
+struct ShowRequest {
+    ScopedModule user32;
+    decltype(&::ShowWindow) showWindow;
+    HWND window;
+    int showCommand;
+};
+
+DWORD WINAPI showOnOwnThread(LPVOID parameter) {
+    const std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(parameter));
+    request->showWindow(request->window, request->showCommand);
+    return 0;
 }
 
 }  // namespace
@@ -45,8 +63,20 @@ std::uintptr_t Win32Windows::getProperty(WindowHandle window, std::u16string_vie
 
 bool Win32Windows::isMinimized(WindowHandle window) { return bind() && isIconic_(toHwnd(window)) != FALSE; }
 
-void Win32Windows::show(WindowHandle window, int showCommand) {
-    if (bind()) showWindow_(toHwnd(window), showCommand);
+// ShowWindow sends to the window's thread and returns only once that thread
+// has handled it. A thread that no longer takes messages would hold this one
+// for ever, so the call runs on a helper thread, which is left behind, still
+// blocked, when it has not returned in time; it ends when the window's thread
+// does.
+void Win32Windows::show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) {
+    if (!bind()) return;
+    auto request = std::make_unique<ShowRequest>(
+        ShowRequest{winapi::loadSystemLibrary(L"user32.dll"), showWindow_, toHwnd(window), showCommand});
+    if (!request->user32.valid()) return;
+    const ScopedKernelHandle thread(::CreateThread(nullptr, 0, showOnOwnThread, request.get(), 0, nullptr));
+    if (!thread.valid()) return;
+    request.release();  // the thread's now
+    ::WaitForSingleObject(thread.get(), waitMilliseconds);
 }
 
 void Win32Windows::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
