@@ -6,14 +6,16 @@
 #include <cstdio>
 
 #include "orvizil/camsub_block.h"
+#include "winapi/scoped_handle.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
         std::fputs("usage: camsub-bench-hold-block NAME\n", stderr);
         return 2;
     }
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CAMSUB_BLOCK_SIZE, argv[1]);
-    if (mapping == nullptr) {
+    const camsub::winapi::ScopedKernelHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CAMSUB_BLOCK_SIZE, argv[1]));
+    if (!mapping.valid()) {
         std::fprintf(stderr, "cannot create the block (error %lu)\n", GetLastError());
         return 1;
     }
@@ -21,6 +23,5 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }
-    CloseHandle(mapping);
     return 0;
 }

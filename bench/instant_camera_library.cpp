@@ -4,19 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "orvizil/camsub_camera_library.h"
+
 namespace {
 
-constexpr std::size_t kRecordSize = 590;
 constexpr int kCameras = 2;
 
-unsigned char records[kCameras][kRecordSize];
+unsigned char records[kCameras][CAMSUB_DEVICE_RECORD_SIZE];
 
 void fill(unsigned char* record, std::uint16_t vendorId, std::uint16_t productId, const char* name, const char* sn) {
-    std::memcpy(record + 2, &productId, 2);
-    std::memcpy(record + 4, &vendorId, 2);
-    std::memcpy(record + 6, name, std::strlen(name) + 1);
-    record[524] = 0x1;
-    std::memcpy(record + 525, sn, std::strlen(sn) + 1);
+    std::memcpy(record + CAMSUB_RECORD_PRODUCT_ID_OFFSET, &productId, sizeof productId);
+    std::memcpy(record + CAMSUB_RECORD_VENDOR_ID_OFFSET, &vendorId, sizeof vendorId);
+    std::memcpy(record + CAMSUB_RECORD_NAME_OFFSET, name, std::strlen(name) + 1);
+    record[CAMSUB_RECORD_CH_USER_OFFSET] = 0x1;
+    std::memcpy(record + CAMSUB_RECORD_SN_OFFSET, sn, std::strlen(sn) + 1);
 }
 
 }  // namespace

@@ -6,25 +6,26 @@
 
 #include <cstdint>
 
+#include "orvizil/camsub_camera_library.h"
 #include "simulator.h"
 
 #define CAMLIB_EXPORT extern "C" __declspec(dllexport)
 
 #ifndef CAMLIB_WITHOUT_ORVI_IsUSB30
 CAMLIB_EXPORT std::int32_t ORVI_IsUSB30(std::int32_t deviceNo) {
-    return camlib::answerDeviceQuery("ORVI_IsUSB30", deviceNo, &camlib::Camera::isUsb30);
+    return camlib::answerDeviceQuery(CAMSUB_EXPORT_IS_USB30, deviceNo, &camlib::Camera::isUsb30);
 }
 #endif
 
 #ifndef CAMLIB_WITHOUT_ORVI_GetPType
 CAMLIB_EXPORT std::int32_t ORVI_GetPType(std::int32_t deviceNo) {
-    return camlib::answerDeviceQuery("ORVI_GetPType", deviceNo, &camlib::Camera::pType);
+    return camlib::answerDeviceQuery(CAMSUB_EXPORT_GET_PTYPE, deviceNo, &camlib::Camera::pType);
 }
 #endif
 
 #ifndef CAMLIB_WITHOUT_ORVI_IsCameraReady
 CAMLIB_EXPORT std::int32_t ORVI_IsCameraReady(std::int32_t deviceNo) {
-    return camlib::answerDeviceQuery("ORVI_IsCameraReady", deviceNo, &camlib::Camera::ready);
+    return camlib::answerDeviceQuery(CAMSUB_EXPORT_IS_CAMERA_READY, deviceNo, &camlib::Camera::ready);
 }
 #endif
 

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
+
+#include "orvizil/camsub_camera_library.h"
 
 namespace camlib {
 namespace {
 
-const char* const kExportNames[] = {"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum",
-                                    "ORVI_GetDeviceList"};
+const char* const kExportNames[] = {CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY,
+                                    CAMSUB_EXPORT_GET_DEVICE_NUM, CAMSUB_EXPORT_GET_DEVICE_LIST};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -40,24 +41,24 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
 
 class Parser {
 public:
-    std::variant<Scenario, ScenarioError> parse(std::string_view text) {
+    camsub::testbed::Result<Scenario> parse(std::string_view text) {
         while (!text.empty()) {
             ++currentLine_;
             const std::size_t end = std::min(text.find('\n'), text.size());
             const std::string_view line = text.substr(0, end);
             text.remove_prefix(std::min(end + 1, text.size()));
-            if (!parseLine(line)) return ScenarioError{currentLine_, error_};
+            if (!parseLine(line)) return failureAt(currentLine_, error_);
         }
         for (const auto& [camera, line] : unterminated_) {
             if (camera.index >= scenario_.cameras.size()) {
-                return ScenarioError{line, "there is no camera " + std::to_string(camera.index)};
+                return failureAt(line, "there is no camera " + std::to_string(camera.index));
             }
             Camera& target = scenario_.cameras[camera.index];
             (camera.serial ? target.serialUnterminated : target.nameUnterminated) = true;
         }
         if (scenario_.count && *scenario_.count > static_cast<std::int64_t>(scenario_.cameras.size())) {
-            return ScenarioError{countLine_, "count " + std::to_string(*scenario_.count) + " is more than the " +
-                                                 std::to_string(scenario_.cameras.size()) + " cameras described"};
+            return failureAt(countLine_, "count " + std::to_string(*scenario_.count) + " is more than the " +
+                                             std::to_string(scenario_.cameras.size()) + " cameras described");
         }
         return scenario_;
     }
@@ -70,6 +71,11 @@ private:
             return index != other.index ? index < other.index : serial < other.serial;
         }
     };
+
+    // The reason names the line first: "<line>: <what is wrong>".
+    static camsub::testbed::Failure failureAt(int line, const std::string& message) {
+        return camsub::testbed::Failure{std::to_string(line) + ": " + message};
+    }
 
     bool fail(std::string message) {
         error_ = std::move(message);
@@ -133,8 +139,8 @@ private:
             key == "chiid" || key == "devtype" || key == "usb30" || key == "ptype") {
             Camera* camera = currentCamera(key);
             if (camera == nullptr) return false;
-            if (key == "name") return text(key, rest, camera->name, kNameField);
-            if (key == "sn") return text(key, rest, camera->serial, kSerialField);
+            if (key == "name") return text(key, rest, camera->name, CAMSUB_RECORD_NAME_SIZE);
+            if (key == "sn") return text(key, rest, camera->serial, CAMSUB_RECORD_SN_SIZE);
             if (key == "vendor") return number(key, value, camera->vendorId, 0);
             if (key == "product") return number(key, value, camera->productId, 0);
             if (key == "chuser") return number(key, value, camera->chUser, 0);
@@ -181,20 +187,6 @@ private:
     std::string error_;
 };
 
-void writeUint16(unsigned char* at, std::uint16_t value) {
-    at[0] = static_cast<unsigned char>(value & 0xFF);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void writeText(unsigned char* field, std::size_t size, const std::string& text, bool unterminated) {
-    std::memcpy(field, text.data(), text.size());
-    if (unterminated) {
-        std::memset(field + text.size(), kUnterminatedPadding, size - text.size());
-    } else {
-        field[text.size()] = '\0';
-    }
-}
-
 }  // namespace
 
 std::optional<Fault> Scenario::faultOf(std::string_view exportName) const {
@@ -203,22 +195,6 @@ std::optional<Fault> Scenario::faultOf(std::string_view exportName) const {
     return found->second;
 }
 
-std::variant<Scenario, ScenarioError> parseScenario(std::string_view text) { return Parser().parse(text); }
-
-std::vector<unsigned char> buildDeviceRecords(const std::vector<Camera>& cameras) {
-    std::vector<unsigned char> records(cameras.size() * kRecordSize, 0xCC);
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-        unsigned char* record = records.data() + i * kRecordSize;
-        const Camera& camera = cameras[i];
-        writeUint16(record + 2, camera.productId);
-        writeUint16(record + 4, camera.vendorId);
-        writeText(record + 6, kNameField, camera.name, camera.nameUnterminated);
-        writeUint16(record + 518, camera.chiId);
-        writeUint16(record + 520, camera.devType);
-        record[524] = camera.chUser;
-        writeText(record + 525, kSerialField, camera.serial, camera.serialUnterminated);
-    }
-    return records;
-}
+camsub::testbed::Result<Scenario> parseScenario(std::string_view text) { return Parser().parse(text); }
 
 }  // namespace camlib

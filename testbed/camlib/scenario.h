@@ -1,15 +1,16 @@
 #pragma once
 
 // What the camera-library simulator answers, as read from its scenario file.
-// The format is described in the project README ("Camera-library simulator").
+// The format is described in docs/camera-library-simulator.md.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "result.h"
 
 namespace camlib {
 
@@ -41,22 +42,7 @@ struct Scenario {
     std::optional<Fault> faultOf(std::string_view exportName) const;
 };
 
-struct ScenarioError {
-    int line;
-    std::string message;
-};
-
-std::variant<Scenario, ScenarioError> parseScenario(std::string_view text);
-
-// The array ORVI_GetDeviceList hands back: 590 bytes per camera, every byte
-// that no field sets (text tails included) 0xCC, so a reader that copies more
-// than a text and its terminator shows it.
-std::vector<unsigned char> buildDeviceRecords(const std::vector<Camera>& cameras);
-
-inline constexpr std::size_t kRecordSize = 590;
-inline constexpr std::size_t kNameField = 512;
-inline constexpr std::size_t kSerialField = 65;
-// What fills a text field behind an unterminated text.
-inline constexpr char kUnterminatedPadding = '=';
+// The scenario, or the first thing wrong with the text, as "<line>: <reason>".
+camsub::testbed::Result<Scenario> parseScenario(std::string_view text);
 
 }  // namespace camlib

@@ -1,11 +1,12 @@
 #include "simulator.h"
 
-
 #include <optional>
-#include <variant>
 
+#include "device_records.h"
 #include "host_stdout.h"
-#include "scoped_win32.h"
+#include "line_log.h"
+#include "orvizil/camsub_camera_library.h"
+#include "winapi/scoped_handle.h"
 
 namespace camlib {
 namespace {
@@ -31,47 +32,46 @@ void writeStandardError(std::string_view text) {
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-// Absent: nullopt, which reads as no cameras without a report.
-std::optional<std::string> readScenarioFile(std::string& problem) {
+// The scenario file's text; nullopt when there is none, which reads as no
+// cameras without a report.
+std::optional<camsub::testbed::Result<std::string>> readScenarioFile() {
     if (state().folder.empty()) return std::nullopt;
     const std::wstring path = besideTheDll(L"ORVIZIL_CAM.scenario");
-    const camsub::parent::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const camsub::winapi::ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::nullopt;
-    std::string text;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > static_cast<LONGLONG>(kLongestScenario)) {
-        problem = "larger than 1 MiB";
-    } else {
-        text.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!text.empty() && (!::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
-                              read != text.size())) {
-            problem = "cannot be read";
-        }
+        return camsub::testbed::Failure{"ORVIZIL_CAM.scenario larger than 1 MiB"};
+    }
+    std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!text.empty() && (!::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+                          read != text.size())) {
+        return camsub::testbed::Failure{"ORVIZIL_CAM.scenario cannot be read"};
     }
     return text;
 }
 
 Scenario loadScenario() {
-    std::string problem;
-    const std::optional<std::string> text = readScenarioFile(problem);
+    const auto text = readScenarioFile();
     if (!text) return {};
     std::string report;
-    if (!problem.empty()) {
-        report = "ORVIZIL_CAM.scenario " + problem;
+    if (!*text) {
+        report = text->reason();
     } else {
-        auto parsed = parseScenario(*text);
-        if (Scenario* scenario = std::get_if<Scenario>(&parsed)) return std::move(*scenario);
-        const ScenarioError& error = std::get<ScenarioError>(parsed);
-        report = "ORVIZIL_CAM.scenario:" + std::to_string(error.line) + ": " + error.message;
+        auto parsed = parseScenario(**text);
+        if (parsed) return std::move(*parsed);
+        report = "ORVIZIL_CAM.scenario:" + parsed.reason();
     }
-    writeStandardError("ORVIZIL_CAM.dll: " + report + "; answering as if no camera were connected\n");
+    writeStandardError(std::string(CAMSUB_CAMERA_LIBRARY_FILE()) + ": " + report +
+                       "; answering as if no camera were connected\n");
     logCall("scenario rejected: " + report);
     return {};
 }
 
-std::string quoted(std::string_view text) {
+std::string quotedForLog(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '\n') {
@@ -115,7 +115,7 @@ void attach(HMODULE self) {
 void detach(bool atProcessExit) {
     const std::string pending = hostStdoutPending();
     std::string line = atProcessExit ? "unload at process exit" : "unload by FreeLibrary";
-    line += "; host stdout buffer holds " + std::to_string(pending.size()) + " bytes: " + quoted(pending);
+    line += "; host stdout buffer holds " + std::to_string(pending.size()) + " bytes: " + quotedForLog(pending);
     logCall(line);
 }
 
@@ -144,19 +144,20 @@ std::int32_t answerDeviceQuery(const char* exportName, std::int32_t deviceNo, st
 }
 
 std::int32_t answerDeviceNum() {
-    actOutFault("ORVI_GetDeviceNum", "ORVI_GetDeviceNum()");
+    const std::string call = std::string(CAMSUB_EXPORT_GET_DEVICE_NUM) + "()";
+    actOutFault(CAMSUB_EXPORT_GET_DEVICE_NUM, call);
     State& current = state();
     const std::int32_t count =
         current.pendingAnswersGiven < scenario().pendingAnswers ? -1 : scenario().deviceCount();
     if (count == -1) ++current.pendingAnswersGiven;
-    logCall("ORVI_GetDeviceNum() -> " + std::to_string(count));
+    logCall(call + " -> " + std::to_string(count));
     return count;
 }
 
 std::int32_t answerDeviceList(void** records) {
-    const std::string call =
-        std::string("ORVI_GetDeviceList(") + (records == nullptr ? "null" : *records == nullptr ? "&null" : "&set") + ")";
-    actOutFault("ORVI_GetDeviceList", call);
+    const std::string call = std::string(CAMSUB_EXPORT_GET_DEVICE_LIST) + "(" +
+                             (records == nullptr ? "null" : *records == nullptr ? "&null" : "&set") + ")";
+    actOutFault(CAMSUB_EXPORT_GET_DEVICE_LIST, call);
     const bool nullList = scenario().nullList;
     // A null address is the caller's fault; nothing is written through it.
     if (records != nullptr) *records = nullList ? nullptr : deviceRecords();
@@ -167,13 +168,7 @@ std::int32_t answerDeviceList(void** records) {
 
 void logCall(std::string_view line) {
     if (state().folder.empty()) return;
-    const std::wstring path = besideTheDll(L"ORVIZIL_CAM.calls.log");
-    const camsub::parent::OwnedHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return;
-    const std::string text = std::string(line) + "\n";
-    DWORD written = 0;
-    ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    camsub::testbed::appendLine(besideTheDll(L"ORVIZIL_CAM.calls.log"), line, "\n");
 }
 
 }  // namespace camlib

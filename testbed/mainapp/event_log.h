@@ -12,8 +12,7 @@ namespace camsub::mainapp {
 class EventLog {
 public:
     explicit EventLog(std::filesystem::path file) : file_(std::move(file)) {}
-    // Opens, appends and closes for every line, so a line is on disk even when
-    // the process is terminated right after it.
+    // One whole line, on disk before this returns (see appendLine).
     void write(std::wstring_view event) const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "orvizil/camsub_main_application.h"
+
 namespace camsub::mainapp {
 namespace {
 
@@ -47,11 +49,13 @@ std::wstring argumentsText(std::wstring_view commandLine) {
 }
 
 int restartCountFromMarker(std::wstring_view arguments) {
-    const std::size_t marker = arguments.find(L"/rb");
+    constexpr std::wstring_view kMarker = CAMSUB_RESTART_MARKER(L);
+    const std::size_t marker = arguments.find(kMarker);
     if (marker == std::wstring_view::npos) return 0;
-    std::size_t end = marker + 3;
+    const std::size_t first = marker + kMarker.size();
+    std::size_t end = first;
     while (end < arguments.size() && arguments[end] >= L'0' && arguments[end] <= L'9') ++end;
-    return static_cast<int>(number(arguments.substr(marker + 3, end - marker - 3)).value_or(0));
+    return static_cast<int>(number(arguments.substr(first, end - first)).value_or(0));
 }
 
 MainAppOptions parseMainAppOptions(std::wstring_view commandLine) {

@@ -8,16 +8,18 @@
 #include <string>
 
 #include "event_log.h"
+#include "orvizil/camsub_main_application.h"
 #include "mainapp_options.h"
 #include "program_folder.h"
 #include "subprogram_run.h"
+#include "text_encoding.h"
 
 namespace {
 
 using camsub::mainapp::EventLog;
 using camsub::mainapp::MainAppOptions;
 
-constexpr wchar_t kMarker[] = L"Local\\KORVEL Utility";
+constexpr const wchar_t* kMarker = CAMSUB_MAIN_WINDOW_MARKER(L);
 constexpr wchar_t kWindowClass[] = L"orviZILStandInWindow";
 constexpr UINT_PTR kLifetimeTimer = 1;
 constexpr UINT_PTR kRestartTimer = 2;
@@ -33,13 +35,14 @@ struct App {
     std::optional<camsub::mainapp::SubprogramRun> subprogram;
 };
 
-void startRestart(HWND window, App& app) {
-    std::wstring error;
-    app.subprogram = camsub::mainapp::startRestart(app.options, app.folder, error);
-    if (!app.subprogram) {
-        app.log.write(L"subprogram not started: " + error);
+// Starts the subprogram's restart run and watches for its end.
+void startWatchedSubprogram(HWND window, App& app) {
+    auto run = camsub::mainapp::startSubprogramRun(app.options, app.folder);
+    if (!run) {
+        app.log.write(L"subprogram not started: " + camsub::testbed::fromUtf8(run.reason()));
         return;
     }
+    app.subprogram = std::move(*run);
     app.log.write(L"subprogram started: " + app.subprogram->commandLine);
     ::SetTimer(window, kSubprogramWatchTimer, kSubprogramWatchMs, nullptr);
 }
@@ -53,13 +56,13 @@ void onTimer(HWND window, App& app, UINT_PTR timer) {
             break;
         case kRestartTimer:
             ::KillTimer(window, kRestartTimer);
-            startRestart(window, app);
+            startWatchedSubprogram(window, app);
             break;
         case kSubprogramWatchTimer:
             // Seen only when the subprogram did not end this process.
             if (::WaitForSingleObject(app.subprogram->process.get(), 0) != WAIT_OBJECT_0) break;
             ::KillTimer(window, kSubprogramWatchTimer);
-            app.log.write(L"subprogram ended: " + camsub::mainapp::describeEnd(*app.subprogram));
+            app.log.write(L"subprogram ended: " + camsub::mainapp::describeSubprogramEnd(*app.subprogram));
             app.subprogram.reset();
             break;
     }
@@ -129,7 +132,7 @@ std::wstring currentDirectory() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    const std::filesystem::path folder = camsub::parent::programFolder();
+    const std::filesystem::path folder = camsub::testbed::programFolder();
     App app{camsub::mainapp::parseMainAppOptions(::GetCommandLineW()), folder, EventLog(folder / L"orviZIL.log"),
             false, true, std::nullopt};
 
@@ -149,7 +152,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ::UpdateWindow(window);
 
     app.log.write(std::wstring(L"started: ") + ::GetCommandLineW());
-    app.log.write(L"program: " + (folder / L"orviZIL.exe").wstring());
+    app.log.write(L"program: " + (folder / CAMSUB_MAIN_APPLICATION_FILE(L)).wstring());
     app.log.write(L"working directory: " + currentDirectory());
     if (::IsIconic(window)) app.log.write(L"minimised");
 

@@ -2,29 +2,27 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "child_process.h"
+#include "program_folder.h"
+#include "restart_command.h"
 #include "text_encoding.h"
 
 namespace camsub::mainapp {
 
-std::optional<SubprogramRun> startRestart(const MainAppOptions& options, const std::filesystem::path& folder,
-                                          std::wstring& error) {
+using testbed::concat;
+using testbed::Failure;
+using testbed::toUtf8;
+
+testbed::Result<SubprogramRun> startSubprogramRun(const MainAppOptions& options, const std::filesystem::path& folder) {
     const std::wstring blockName = L"Local\\orviZIL-camsub-" + std::to_wstring(::GetCurrentProcessId());
-    std::string blockError;
-    std::optional<parent::ParentBlock> block =
-        parent::ParentBlock::create(parent::BlockRequest{blockName, parent::MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, std::nullopt}, blockError);
-    if (!block) {
-        error = L"block " + blockName + L": " + parent::fromUtf8(blockError);
-        return std::nullopt;
-    }
+    auto block = testbed::ParentBlock::create(
+        testbed::BlockRequest{blockName, testbed::MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, std::nullopt});
+    if (!block) return Failure{concat("block ", toUtf8(blockName), ": ", block.reason())};
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const std::filesystem::path outputFile = folder / L"orviZILCAMSub.log";
-    parent::OwnedHandle output(::CreateFileW(outputFile.c_str(), FILE_APPEND_DATA,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
-                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const winapi::ScopedFileHandle output(::CreateFileW(outputFile.c_str(), FILE_APPEND_DATA,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (output.valid()) {
@@ -33,22 +31,19 @@ std::optional<SubprogramRun> startRestart(const MainAppOptions& options, const s
         startup.hStdError = output.get();
     }
 
-    const std::filesystem::path program = folder / L"orviZILCAMSub.exe";
-    const std::vector<std::wstring> arguments{
-        L"-c4", L"-p", options.arguments, L"-r" + std::to_wstring(options.restartCount), L"-s", blockName};
-    std::wstring commandLine = parent::buildCommandLine(program, arguments);
+    const std::filesystem::path program = folder / testbed::kSubprogramFile;
+    std::wstring commandLine = restartCommandLine(program, options, blockName);
     std::wstring mutableLine = commandLine;
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, output.valid() ? TRUE : FALSE,
                           CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &started)) {
-        error = commandLine + L": error " + std::to_wstring(::GetLastError());
-        return std::nullopt;
+        return Failure{concat(toUtf8(commandLine), ": error ", std::to_string(::GetLastError()))};
     }
-    ::CloseHandle(started.hThread);
-    return SubprogramRun{std::move(*block), parent::OwnedHandle(started.hProcess), std::move(commandLine)};
+    const winapi::ScopedKernelHandle thread(started.hThread);
+    return SubprogramRun{std::move(*block), winapi::ScopedKernelHandle(started.hProcess), std::move(commandLine)};
 }
 
-std::wstring describeEnd(const SubprogramRun& run) {
+std::wstring describeSubprogramEnd(const SubprogramRun& run) {
     DWORD exitCode = 0;
     ::GetExitCodeProcess(run.process.get(), &exitCode);
     std::wstring text = L"exit code " + std::to_wstring(exitCode);

@@ -5,28 +5,26 @@
 // arguments and its restart count, as the main application does.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "mainapp_options.h"
 #include "parent_block.h"
-#include "scoped_win32.h"
+#include "result.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::mainapp {
 
 struct SubprogramRun {
-    parent::ParentBlock block;
-    parent::OwnedHandle process;
+    testbed::ParentBlock block;
+    winapi::ScopedKernelHandle process;
     std::wstring commandLine;
 };
 
 // The subprogram's standard output is appended to "orviZILCAMSub.log" in the
-// folder. nullopt with the reason in `error` when the block or the process
-// cannot be made.
-std::optional<SubprogramRun> startRestart(const MainAppOptions& options, const std::filesystem::path& folder,
-                                          std::wstring& error);
+// folder. A failure when the block or the process cannot be made.
+testbed::Result<SubprogramRun> startSubprogramRun(const MainAppOptions& options, const std::filesystem::path& folder);
 
 // "exit code 0, result code 0, status orviZIL ixo起動" once it has ended.
-std::wstring describeEnd(const SubprogramRun& run);
+std::wstring describeSubprogramEnd(const SubprogramRun& run);
 
 }  // namespace camsub::mainapp

@@ -73,7 +73,7 @@ protected:
     }
 
     std::string expectedOutput(std::string_view summary) const {
-        return crlf("Opening shared memory: " + parent::toUtf8(block->name()) + "\n" + std::string(summary));
+        return crlf("Opening shared memory: " + testbed::toUtf8(block->name()) + "\n" + std::string(summary));
     }
 
     void expectBlock(std::int32_t resultCode, const std::u16string& status) const {
@@ -185,7 +185,7 @@ TEST_F(MainApplicationControlE2ETest, Command4RelaunchesFromTheSubprogramsFolder
     const auto events = eventsOf(readMainApplicationLog(folder.path()), relaunched);
     EXPECT_TRUE(eventStartingWith(events, "started: ").ends_with("\" --exit-after=60000  keep /rb3"))
         << eventStartingWith(events, "started: ");
-    const std::string here = parent::toUtf8(folder.path().wstring());
+    const std::string here = testbed::toUtf8(folder.path().wstring());
     EXPECT_EQ(lower(eventStartingWith(events, "program: ")), lower("program: " + here + "\\orviZIL.exe"));
     EXPECT_EQ(lower(eventStartingWith(events, "working directory: ")), lower("working directory: " + here));
     EXPECT_TRUE(readMainApplicationLog(decoy.path()).empty());
@@ -220,7 +220,7 @@ TEST_F(MainApplicationControlE2ETest, Command4LaunchesFromAFolderWithBlanksInIts
     const auto events = eventsOf(log, startedProcesses(log)[0]);
     EXPECT_TRUE(eventStartingWith(events, "started: ").ends_with("\" --exit-after=60000 /rb1"));
     EXPECT_EQ(lower(eventStartingWith(events, "program: ")),
-              lower("program: " + parent::toUtf8((spaced / kMainApplication).wstring())));
+              lower("program: " + testbed::toUtf8((spaced / kMainApplication).wstring())));
 }
 
 TEST_F(MainApplicationControlE2ETest, FullRestartCycleRunsAndEnds) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "camera_e2e_fixture.h"
-#include "scoped_win32.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
 namespace {
@@ -25,7 +25,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The names of the DLLs a module imports, read from its import directory.
 std::vector<std::string> importedDlls(const std::filesystem::path& module) {
-    const parent::OwnedModule image(::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    const winapi::ScopedModule image(::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     std::vector<std::string> names;
     if (!image.valid()) return names;
     // The low bits flag an image-resource mapping; the headers start at the aligned base.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "scoped_win32.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 std::wstring subprogramPath() { return (binFolder() / kSubprogram).wstring(); }
 
 std::string manifestOf(const std::wstring& path) {
-    const parent::OwnedModule image(
+    const winapi::ScopedModule image(
         ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!image.valid()) return {};
     HRSRC resource = ::FindResourceW(image.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "orvizil/camsub_camera_library.h"
 
 namespace camsub::e2e {
 
-inline constexpr std::wstring_view kCameraLibrary = L"ORVIZIL_CAM.dll";
+inline constexpr std::wstring_view kCameraLibrary = CAMSUB_CAMERA_LIBRARY_FILE(L);
 
 // The full simulator, or the build of bin/camlib/<variant>/ (such as
 // "without-GetPType" or "without-exports"), copied as ORVIZIL_CAM.dll.

@@ -21,7 +21,7 @@ std::wstring processTag() { return std::to_wstring(::GetCurrentProcessId()) + L"
 
 }  // namespace
 
-std::filesystem::path binFolder() { return parent::programFolder(); }
+std::filesystem::path binFolder() { return testbed::programFolder(); }
 
 TestFolder::TestFolder() {
     std::error_code error;
@@ -50,20 +50,22 @@ std::filesystem::path TestFolder::copyFromBin(std::wstring_view fileName, std::w
 std::wstring uniqueBlockName() { return L"Local\\camsub-e2e-" + processTag(); }
 
 std::optional<ParentBlock> makeBlock(const BlockRequest& request) {
-    std::string error;
-    auto block = ParentBlock::create(request, error);
-    if (!block) ADD_FAILURE() << "cannot make the parent's mapping: " << error;
-    return block;
+    auto block = ParentBlock::create(request);
+    if (!block) {
+        ADD_FAILURE() << "cannot make the parent's mapping: " << block.reason();
+        return std::nullopt;
+    }
+    return std::move(*block);
 }
 
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                      const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
-    parent::ChildRequest request;
+    testbed::ChildRequest request;
     request.program = program;
     request.arguments = arguments;
     request.workingDirectory = workingDirectory;
     request.timeout = timeout;
-    RunResult result = parent::runChild(request);
+    RunResult result = testbed::runChild(request);
     if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
     return result;
 }
@@ -82,8 +84,8 @@ std::string crlf(std::string_view text) {
     return out;
 }
 
-std::string utf8(std::u16string_view text) { return parent::toUtf8(text); }
-std::string utf8(std::wstring_view text) { return parent::toUtf8(text); }
+std::string utf8(std::u16string_view text) { return testbed::toUtf8(text); }
+std::string utf8(std::wstring_view text) { return testbed::toUtf8(text); }
 
 std::u16string statusText(const SharedBlock& block) {
     const auto end = std::find(std::begin(block.statusText), std::end(block.statusText), u'\0');

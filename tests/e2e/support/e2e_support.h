@@ -25,18 +25,19 @@
 #include "child_process.h"
 #include "orvizil/camsub_block.h"
 #include "parent_block.h"
+#include "program_folder.h"
 
 namespace camsub::e2e {
 
-using parent::BlockRequest;
-using parent::ChildEnd;
-using parent::MappingKind;
-using parent::ParentBlock;
+using testbed::BlockRequest;
+using testbed::ChildEnd;
+using testbed::MappingKind;
+using testbed::ParentBlock;
 // end, exitCode, output (stdout bytes), errorOutput (stderr bytes), failure.
-using RunResult = parent::ChildResult;
+using RunResult = testbed::ChildResult;
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{20000};
-inline constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
+inline constexpr std::wstring_view kSubprogram = testbed::kSubprogramFile;
 
 // The build's bin folder, where every Windows binary lands: the folder of the
 // running test executable.

@@ -7,8 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "child_process.h"
-#include "text_encoding.h"
+#include "command_line.h"
 
 namespace camsub::e2e {
 namespace {
@@ -50,7 +49,7 @@ DesktopLock::~DesktopLock() {
 std::optional<BackgroundProgram> BackgroundProgram::start(const std::filesystem::path& program,
                                                           const std::vector<std::wstring>& arguments,
                                                           const std::filesystem::path& workingDirectory) {
-    std::wstring commandLine = parent::buildCommandLine(program, arguments);
+    std::wstring commandLine = testbed::buildCommandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -59,9 +58,9 @@ std::optional<BackgroundProgram> BackgroundProgram::start(const std::filesystem:
         ADD_FAILURE() << "cannot start " << program.string() << " (error " << ::GetLastError() << ")";
         return std::nullopt;
     }
-    ::CloseHandle(started.hThread);
+    const winapi::ScopedKernelHandle thread(started.hThread);
     BackgroundProgram running;
-    running.process_ = parent::OwnedHandle(started.hProcess);
+    running.process_ = winapi::ScopedKernelHandle(started.hProcess);
     running.processId_ = started.dwProcessId;
     return running;
 }
@@ -117,7 +116,7 @@ std::vector<DWORD> startedProcesses(const std::vector<LogLine>& log) {
 }
 
 bool processEnded(DWORD processId, std::chrono::milliseconds wait) {
-    parent::OwnedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+    const winapi::ScopedKernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!process.valid()) return true;
     return ::WaitForSingleObject(process.get(), static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0;
 }
@@ -127,7 +126,7 @@ void endLoggedInstances(const std::filesystem::path& folder) {
     std::set<DWORD> seen;
     for (const LogLine& line : readMainApplicationLog(folder)) {
         if (!seen.insert(line.processId).second) continue;
-        parent::OwnedHandle process(
+        const winapi::ScopedKernelHandle process(
             ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, line.processId));
         if (!process.valid() || ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
         // A process id can be reused: end only what is still this folder's stand-in.

@@ -15,11 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "scoped_win32.h"
+#include "orvizil/camsub_main_application.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
 
-inline constexpr std::wstring_view kMainApplication = L"orviZIL.exe";
+inline constexpr std::wstring_view kMainApplication = CAMSUB_MAIN_APPLICATION_FILE(L);
 inline constexpr std::wstring_view kMainApplicationLog = L"orviZIL.log";
 
 // Held by every test that puts marked windows on the desktop or acts on them:
@@ -33,7 +34,7 @@ public:
     DesktopLock& operator=(const DesktopLock&) = delete;
 
 private:
-    parent::OwnedHandle mutex_;
+    winapi::ScopedKernelHandle mutex_;
 };
 
 // A program started without waiting for it; terminated when the object goes
@@ -53,7 +54,7 @@ public:
 
 private:
     BackgroundProgram() = default;
-    parent::OwnedHandle process_;
+    winapi::ScopedKernelHandle process_;
     DWORD processId_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace camsub::parent {
+namespace camsub::testbed {
 
 // Joins texts in one buffer. Chains of std::string operator+ that start with a
 // literal draw a false -Wrestrict from GCC 12 at -O3.
@@ -30,4 +30,4 @@ std::string escapeForTerminal(std::string_view bytes);
 // other byte is read as Latin-1 (\u00NN), so nothing is lost or refused.
 std::string escapeForJson(std::string_view bytes);
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace camsub::parent {
+namespace camsub::testbed {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at `at`, or 0 when there is none.
@@ -100,4 +100,4 @@ std::string escapeForJson(std::string_view bytes) {
     });
 }
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

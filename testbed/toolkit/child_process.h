@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace camsub::parent {
+namespace camsub::testbed {
 
 struct ChildRequest {
     std::filesystem::path program;
@@ -43,10 +43,6 @@ inline constexpr std::uint32_t kTerminatedExitCode = 0xDEAD;
 
 ChildResult runChild(const ChildRequest& request);
 
-// A command line that CommandLineToArgvW and the C runtime split back into
-// exactly `program` and `arguments`.
-std::wstring buildCommandLine(const std::filesystem::path& program, const std::vector<std::wstring>& arguments);
-
 std::string_view childEndName(ChildEnd end);
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

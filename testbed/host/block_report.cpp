@@ -9,17 +9,34 @@
 
 #include "text_encoding.h"
 
-namespace camsub::parent {
+namespace camsub::host {
+
+using testbed::ChildEnd;
+using testbed::ChildResult;
+using testbed::concat;
+using testbed::escapeForJson;
+using testbed::escapeForTerminal;
+using testbed::toUtf8;
+
 namespace {
 
+// printf into a string of the length the result needs, so that no field,
+// however long, is cut.
 std::string format(const char* pattern, ...) {
-    char buffer[256];
     va_list arguments;
     va_start(arguments, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, measuring);
+    va_end(measuring);
+    std::string out(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(out.data(), out.size() + 1, pattern, arguments);
     va_end(arguments);
-    return buffer;
+    return out;
 }
+
+// A field's offset in the block, for the table's first column.
+constexpr unsigned at(std::size_t offset) { return static_cast<unsigned>(offset); }
 
 // A zero-ended text inside a fixed field: its content and whether the zero was there.
 template <typename Unit, std::size_t N>
@@ -33,7 +50,7 @@ struct ReservedBytes {
     std::uint8_t first;
 };
 
-ReservedBytes inspect(const std::uint8_t (&bytes)[304]) {
+ReservedBytes inspect(const decltype(SharedBlock::reserved1)& bytes) {
     return {std::all_of(std::begin(bytes), std::end(bytes), [&](std::uint8_t b) { return b == bytes[0]; }), bytes[0]};
 }
 
@@ -74,7 +91,7 @@ std::string jsonString(std::string_view bytes) { return concat("\"", escapeForJs
 
 }  // namespace
 
-std::string describeEnd(const ChildResult& child) {
+std::string describeChildEnd(const ChildResult& child) {
     switch (child.end) {
         case ChildEnd::Exited: return format("exit code %u", child.exitCode);
         case ChildEnd::Crashed: return format("crashed with exception 0x%08X", child.exitCode);
@@ -85,7 +102,7 @@ std::string describeEnd(const ChildResult& child) {
 }
 
 std::string formatTable(const RunReport& report) {
-    std::string out = concat("subprogram: ", describeEnd(report.child), "\n");
+    std::string out = concat("subprogram: ", describeChildEnd(report.child), "\n");
     if (!report.block) return out.append("block: none (no mapping was made)\n");
     const auto block = report.block->block();
     if (!block) {
@@ -97,22 +114,26 @@ std::string formatTable(const RunReport& report) {
     out += concat("block \"", escapeForTerminal(toUtf8(report.block->name())), "\" (",
                   mappingKindName(report.block->kind()), format(", %zu bytes)\n", report.block->size()));
     out += format("  %7s  %-12s %s\n", "offset", "field", "value");
-    out += format("  %7u  %-12s %u (0x%08X)\n", 0u, "blockSize", b.blockSize, b.blockSize);
-    out += format("  %7u  %-12s %d\n", 4u, "resultCode", b.resultCode);
-    out += format("  %7u  %-12s %d\n", 8u, "successFlag", b.successFlag);
-    out += format("  %7u  %-12s 0x%08X\n", 12u, "reserved0", b.reserved0);
-    out += format("  %7u  %-12s %d\n", 16u, "DeviceNo", b.DeviceNo);
-    out += concat(format("  %7s  %-12s ", "20..323", "reserved1"), describeReserved(inspect(b.reserved1)), "\n");
-    out += format("  %7u  %-12s %d\n", 324u, "IsUSB30", b.IsUSB30);
-    out += format("  %7u  %-12s %d\n", 328u, "PType", b.PType);
-    out += concat(format("  %7u  %-12s ", 332u, "statusText"), statusTerminal(b), "\n");
+    constexpr std::size_t kReservedFirst = offsetof(SharedBlock, reserved1);
+    constexpr std::size_t kReservedLast = kReservedFirst + sizeof(SharedBlock::reserved1) - 1;
+    out += format("  %7u  %-12s %u (0x%08X)\n", at(offsetof(SharedBlock, blockSize)), "blockSize", b.blockSize,
+                  b.blockSize);
+    out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, resultCode)), "resultCode", b.resultCode);
+    out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, successFlag)), "successFlag", b.successFlag);
+    out += format("  %7u  %-12s 0x%08X\n", at(offsetof(SharedBlock, reserved0)), "reserved0", b.reserved0);
+    out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, DeviceNo)), "DeviceNo", b.DeviceNo);
+    out += concat(format("  %7s  %-12s ", format("%u..%u", at(kReservedFirst), at(kReservedLast)).c_str(), "reserved1"),
+                  describeReserved(inspect(b.reserved1)), "\n");
+    out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, IsUSB30)), "IsUSB30", b.IsUSB30);
+    out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, PType)), "PType", b.PType);
+    out += concat(format("  %7u  %-12s ", at(offsetof(SharedBlock, statusText)), "statusText"), statusTerminal(b), "\n");
     out += "  devices (the block holds no count; unwritten slots keep what was there)\n";
     for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
         const DeviceSlot& slot = b.devices[k];
         const auto [name, nameEnded] = fieldText(slot.name);
         const auto [sn, snEnded] = fieldText(slot.SN);
         out += format("  slot %zu @%u: vendorId 0x%04X  productId 0x%04X  ChiID %u  nDevType %u  chUser 0x%02X\n", k,
-                      static_cast<unsigned>(offsetof(SharedBlock, devices) + k * sizeof(DeviceSlot)), slot.vendorId,
+                      at(offsetof(SharedBlock, devices) + k * sizeof(DeviceSlot)), slot.vendorId,
                       slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
         out += concat("          name ", quotedTerminal(name, nameEnded), "\n");
         out += concat("          SN   ", quotedTerminal(sn, snEnded), "\n");
@@ -124,7 +145,7 @@ std::string formatJson(const RunReport& report) {
     const ChildResult& child = report.child;
     std::string out = "{\n";
     out += concat("  \"subprogram\": {\"end\": \"", childEndName(child.end), "\", ",
-                  format("\"exitCode\": %u, ", child.exitCode), "\"description\": ", jsonString(describeEnd(child)),
+                  format("\"exitCode\": %u, ", child.exitCode), "\"description\": ", jsonString(describeChildEnd(child)),
                   ",\n    \"output\": ", jsonString(child.output), ",\n    \"errorOutput\": ",
                   jsonString(child.errorOutput), "},\n");
     if (!report.block) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
@@ -161,4 +182,4 @@ std::string formatJson(const RunReport& report) {
     return out;
 }
 
-}  // namespace camsub::parent
+}  // namespace camsub::host

@@ -6,7 +6,13 @@
 
 #include "text_encoding.h"
 
-namespace camsub::parent {
+namespace camsub::host {
+
+using testbed::concat;
+using testbed::Failure;
+using testbed::Result;
+using testbed::toUtf8;
+
 namespace {
 
 std::optional<unsigned long> parseNumber(const std::wstring& text, unsigned long maximum) {
@@ -51,17 +57,12 @@ const char* const kHostUsage =
     "\n"
     "Example: camsub-host --fill 0xAB -- -d0 -c5\n";
 
-std::optional<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments, std::string& error) {
+Result<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments) {
     HostOptions options;
     options.block.name = L"Local\\camsub-host-" + std::to_wstring(::GetCurrentProcessId());
     std::size_t i = 0;
-    const auto value = [&](const std::wstring& option) -> const std::wstring* {
-        if (i + 1 >= arguments.size()) {
-            error = toUtf8(option) + " needs a value";
-            return nullptr;
-        }
-        return &arguments[++i];
-    };
+    // The argument after the option; null when the option is the last one.
+    const auto value = [&]() -> const std::wstring* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
     for (; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
         if (argument == L"--") {
@@ -71,66 +72,51 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::wstring>& arg
         if (argument.rfind(L"--", 0) != 0) break;
         if (argument == L"--help") {
             options.help = true;
-        } else if (argument == L"--json") {
+            continue;
+        }
+        if (argument == L"--json") {
             options.json = true;
-        } else if (argument == L"--name") {
-            const std::wstring* name = value(argument);
-            if (!name) return std::nullopt;
-            options.block.name = *name;
+            continue;
+        }
+        const bool takesValue = argument == L"--name" || argument == L"--size" || argument == L"--mapping" ||
+                                argument == L"--fill" || argument == L"--exe" || argument == L"--cwd" ||
+                                argument == L"--timeout-ms";
+        if (!takesValue) {
+            return Failure{concat("unknown option ", toUtf8(argument), " (subprogram arguments go after --)")};
+        }
+        const std::wstring* text = value();
+        if (text == nullptr) return Failure{concat(toUtf8(argument), " needs a value")};
+        if (argument == L"--name") {
+            options.block.name = *text;
         } else if (argument == L"--size") {
-            const std::wstring* text = value(argument);
-            if (!text) return std::nullopt;
             const auto size = parseNumber(*text, 0x7FFFFFFF);
-            if (!size || *size == 0) {
-                error = "--size needs a number of bytes above 0";
-                return std::nullopt;
-            }
+            if (!size || *size == 0) return Failure{"--size needs a number of bytes above 0"};
             options.block.size = static_cast<std::uint32_t>(*size);
         } else if (argument == L"--mapping") {
-            const std::wstring* kind = value(argument);
-            if (!kind) return std::nullopt;
-            if (*kind == L"none") {
+            if (*text == L"none") {
                 options.createMapping = false;
-            } else if (const auto parsed = mappingKindFromName(*kind)) {
-                options.block.kind = *parsed;
+            } else if (const auto kind = testbed::mappingKindFromName(*text)) {
+                options.block.kind = *kind;
                 options.createMapping = true;
             } else {
-                error = "--mapping takes pagefile, small-file, readonly-file or none";
-                return std::nullopt;
+                return Failure{"--mapping takes pagefile, small-file, readonly-file or none"};
             }
         } else if (argument == L"--fill") {
-            const std::wstring* text = value(argument);
-            if (!text) return std::nullopt;
             const auto byte = parseNumber(*text, 255);
-            if (!byte) {
-                error = "--fill takes a byte value, 0 to 255";
-                return std::nullopt;
-            }
+            if (!byte) return Failure{"--fill takes a byte value, 0 to 255"};
             options.block.fill = static_cast<std::uint8_t>(*byte);
         } else if (argument == L"--exe") {
-            const std::wstring* path = value(argument);
-            if (!path) return std::nullopt;
-            options.subprogram = *path;
+            options.subprogram = *text;
         } else if (argument == L"--cwd") {
-            const std::wstring* path = value(argument);
-            if (!path) return std::nullopt;
-            options.workingDirectory = *path;
-        } else if (argument == L"--timeout-ms") {
-            const std::wstring* text = value(argument);
-            if (!text) return std::nullopt;
-            const auto ms = parseNumber(*text, 24UL * 3600 * 1000);
-            if (!ms) {
-                error = "--timeout-ms takes a number of milliseconds";
-                return std::nullopt;
-            }
-            options.timeout = std::chrono::milliseconds(*ms);
+            options.workingDirectory = *text;
         } else {
-            error = "unknown option " + toUtf8(argument) + " (subprogram arguments go after --)";
-            return std::nullopt;
+            const auto ms = parseNumber(*text, 24UL * 3600 * 1000);
+            if (!ms) return Failure{"--timeout-ms takes a number of milliseconds"};
+            options.timeout = std::chrono::milliseconds(*ms);
         }
     }
     options.subprogramArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
     return options;
 }
 
-}  // namespace camsub::parent
+}  // namespace camsub::host

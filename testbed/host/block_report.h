@@ -8,11 +8,11 @@
 #include "child_process.h"
 #include "parent_block.h"
 
-namespace camsub::parent {
+namespace camsub::host {
 
 struct RunReport {
-    const ParentBlock* block;  // null when the parent made no mapping
-    const ChildResult& child;
+    const testbed::ParentBlock* block;  // null when the parent made no mapping
+    const testbed::ChildResult& child;
 };
 
 // Lines end with "\n"; texts are UTF-8.
@@ -21,6 +21,6 @@ std::string formatTable(const RunReport& report);
 std::string formatJson(const RunReport& report);
 
 // "exit code 2", "crashed with exception 0xC0000005", "timed out after ...".
-std::string describeEnd(const ChildResult& child);
+std::string describeChildEnd(const testbed::ChildResult& child);
 
-}  // namespace camsub::parent
+}  // namespace camsub::host

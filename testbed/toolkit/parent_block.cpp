@@ -5,11 +5,11 @@
 
 #include "text_encoding.h"
 
-namespace camsub::parent {
+namespace camsub::testbed {
 namespace {
 
-std::string lastErrorText(std::string_view what) {
-    return std::string(what) + " failed (error " + std::to_string(::GetLastError()) + ")";
+Failure systemFailure(std::string_view what) {
+    return Failure{concat(what, " failed (error ", std::to_string(::GetLastError()), ")")};
 }
 
 std::wstring temporaryBackingPath() {
@@ -29,37 +29,32 @@ std::wstring temporaryBackingPath() {
 // handle closes. `mapped` is the handle the mapping is made from: a read-only
 // one for a read-only mapping, since Wine grants a writable view of a
 // read-only section as long as its file was opened for writing.
-bool createBackingFile(std::uint32_t size, std::uint8_t fill, bool readOnly, OwnedHandle& written,
-                       OwnedHandle& mapped, std::string& error) {
+std::optional<Failure> createBackingFile(std::uint32_t size, std::uint8_t fill, bool readOnly,
+                                        winapi::ScopedFileHandle& written, winapi::ScopedFileHandle& mapped) {
     const std::wstring path = temporaryBackingPath();
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    written = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!written.valid()) {
-        error = lastErrorText("CreateFileW of the backing file");
-        return false;
-    }
+    written = winapi::ScopedFileHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
+                                                     nullptr, CREATE_NEW,
+                                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!written.valid()) return systemFailure("CreateFileW of the backing file");
     const std::vector<std::uint8_t> content(size, fill);
     DWORD count = 0;
     if (!::WriteFile(written.get(), content.data(), size, &count, nullptr) || count != size) {
-        error = lastErrorText("WriteFile of the backing file");
-        return false;
+        return systemFailure("WriteFile of the backing file");
     }
     if (!readOnly) {
-        mapped = OwnedHandle(written.release());
-        return true;
+        mapped = std::move(written);
+        return std::nullopt;
     }
-    mapped = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!mapped.valid()) {
-        error = lastErrorText("CreateFileW of the backing file for reading");
-        return false;
-    }
-    return true;
+    mapped = winapi::ScopedFileHandle(
+        ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!mapped.valid()) return systemFailure("CreateFileW of the backing file for reading");
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<ParentBlock> ParentBlock::create(const BlockRequest& request, std::string& error) {
+Result<ParentBlock> ParentBlock::create(const BlockRequest& request) {
     ParentBlock block;
     block.name_ = request.name;
     block.kind_ = request.kind;
@@ -69,23 +64,17 @@ std::optional<ParentBlock> ParentBlock::create(const BlockRequest& request, std:
     HANDLE backing = INVALID_HANDLE_VALUE;
     switch (request.kind) {
         case MappingKind::Pagefile:
-            if (request.size == 0) {
-                error = "a pagefile-backed mapping needs a size above 0";
-                return std::nullopt;
-            }
+            if (request.size == 0) return Failure{"a pagefile-backed mapping needs a size above 0"};
             block.size_ = request.size;
             break;
         case MappingKind::SmallFile:
         case MappingKind::ReadOnlyFile: {
             const bool readOnly = request.kind == MappingKind::ReadOnlyFile;
             block.size_ = readOnly ? request.size : kSmallFileMappingSize;
-            if (block.size_ == 0) {
-                error = "a file-backed mapping needs a size above 0";
-                return std::nullopt;
-            }
-            if (!createBackingFile(static_cast<std::uint32_t>(block.size_), request.fill.value_or(0), readOnly,
-                                   block.writtenFile_, block.mappedFile_, error)) {
-                return std::nullopt;
+            if (block.size_ == 0) return Failure{"a file-backed mapping needs a size above 0"};
+            if (auto failure = createBackingFile(static_cast<std::uint32_t>(block.size_), request.fill.value_or(0),
+                                                 readOnly, block.writtenFile_, block.mappedFile_)) {
+                return std::move(*failure);
             }
             backing = block.mappedFile_.get();
             if (readOnly) {
@@ -99,22 +88,14 @@ std::optional<ParentBlock> ParentBlock::create(const BlockRequest& request, std:
     // The size is given for the pagefile only; a file-backed mapping takes its file's size.
     const bool pagefile = backing == INVALID_HANDLE_VALUE;
     ::SetLastError(ERROR_SUCCESS);
-    block.mapping_ = OwnedHandle(::CreateFileMappingW(backing, nullptr, protection, 0,
-                                                      pagefile ? static_cast<DWORD>(block.size_) : 0,
-                                                      request.name.c_str()));
-    if (!block.mapping_.valid()) {
-        error = lastErrorText("CreateFileMappingW of \"" + toUtf8(request.name) + "\"");
-        return std::nullopt;
-    }
+    block.mapping_ = winapi::ScopedKernelHandle(::CreateFileMappingW(
+        backing, nullptr, protection, 0, pagefile ? static_cast<DWORD>(block.size_) : 0, request.name.c_str()));
+    if (!block.mapping_.valid()) return systemFailure(concat("CreateFileMappingW of \"", toUtf8(request.name), "\""));
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        error = "a mapping named \"" + toUtf8(request.name) + "\" already exists";
-        return std::nullopt;
+        return Failure{concat("a mapping named \"", toUtf8(request.name), "\" already exists")};
     }
-    block.view_ = OwnedView(::MapViewOfFile(block.mapping_.get(), viewAccess, 0, 0, block.size_));
-    if (!block.view_.valid()) {
-        error = lastErrorText("MapViewOfFile of the parent's own view");
-        return std::nullopt;
-    }
+    block.view_ = winapi::ScopedMappedView(::MapViewOfFile(block.mapping_.get(), viewAccess, 0, 0, block.size_));
+    if (!block.view_.valid()) return systemFailure("MapViewOfFile of the parent's own view");
     if (pagefile && request.fill) std::memset(block.view_.get(), *request.fill, block.size_);
     return block;
 }
@@ -153,4 +134,4 @@ std::optional<MappingKind> mappingKindFromName(std::wstring_view name) {
     return std::nullopt;
 }
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

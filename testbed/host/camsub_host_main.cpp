@@ -6,12 +6,27 @@
 
 #include "block_report.h"
 #include "child_process.h"
+#include "command_line.h"
 #include "host_options.h"
 #include "parent_block.h"
 #include "program_folder.h"
 #include "text_encoding.h"
 
-using namespace camsub::parent;
+using camsub::host::describeChildEnd;
+using camsub::host::HostOptions;
+using camsub::host::kHostUsage;
+using camsub::host::RunReport;
+using camsub::testbed::ChildEnd;
+using camsub::testbed::ChildRequest;
+using camsub::testbed::ChildResult;
+using camsub::testbed::concat;
+using camsub::testbed::buildCommandLine;
+using camsub::testbed::kSubprogramFile;
+using camsub::testbed::mappingKindName;
+using camsub::testbed::ParentBlock;
+using camsub::testbed::programFolder;
+using camsub::testbed::runChild;
+using camsub::testbed::toUtf8;
 
 namespace {
 
@@ -58,10 +73,9 @@ std::string describeMapping(const HostOptions& options, const ParentBlock* block
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> arguments(argv + 1, argv + argc);
-    std::string error;
-    const auto options = parseHostOptions(arguments, error);
+    const auto options = camsub::host::parseHostOptions(arguments);
     if (!options) {
-        writeError(concat("camsub-host: ", error, "\n", kHostUsage));
+        writeError(concat("camsub-host: ", options.reason(), "\n", kHostUsage));
         return kExitUsage;
     }
     if (options->help) {
@@ -71,15 +85,16 @@ int wmain(int argc, wchar_t** argv) {
 
     std::optional<ParentBlock> block;
     if (options->createMapping) {
-        block = ParentBlock::create(options->block, error);
-        if (!block) {
-            writeError(concat("camsub-host: ", error, "\n"));
+        auto created = ParentBlock::create(options->block);
+        if (!created) {
+            writeError(concat("camsub-host: ", created.reason(), "\n"));
             return kExitSetUpFailed;
         }
+        block = std::move(*created);
     }
 
     ChildRequest request;
-    request.program = options->subprogram.empty() ? programFolder() / L"orviZILCAMSub.exe" : options->subprogram;
+    request.program = options->subprogram.empty() ? programFolder() / kSubprogramFile : options->subprogram;
     request.arguments = options->subprogramArguments;
     request.arguments.push_back(L"-s");
     request.arguments.push_back(options->block.name);
@@ -101,7 +116,7 @@ int wmain(int argc, wchar_t** argv) {
         writeError(concat("camsub-host: the subprogram did not end within ", std::to_string(options->timeout.count()),
                           " ms and was terminated\n"));
     } else if (child.end == ChildEnd::Crashed) {
-        writeError(concat("camsub-host: the subprogram ", describeEnd(child), "\n"));
+        writeError(concat("camsub-host: the subprogram ", describeChildEnd(child), "\n"));
     }
 
     const RunReport report{block ? &*block : nullptr, child};

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "orvizil/camsub_block.h"
-#include "scoped_win32.h"
+#include "result.h"
+#include "winapi/scoped_handle.h"
 
-namespace camsub::parent {
+namespace camsub::testbed {
 
 enum class MappingKind {
     // Pagefile-backed, read-write, of the requested size: what the main application makes.
@@ -36,9 +37,9 @@ inline constexpr std::uint32_t kSmallFileMappingSize = 1024;
 
 class ParentBlock {
 public:
-    // The mapping, or nullopt with the reason in `error` (UTF-8). A name that
-    // already exists is an error: the block must be the parent's own.
-    static std::optional<ParentBlock> create(const BlockRequest& request, std::string& error);
+    // The mapping, or why it could not be made. A name that already exists is
+    // a failure: the block must be the parent's own.
+    static Result<ParentBlock> create(const BlockRequest& request);
 
     const std::wstring& name() const { return name_; }
     MappingKind kind() const { return kind_; }
@@ -56,10 +57,10 @@ private:
 
     // Members close in reverse order: view, then mapping, then the backing
     // file (opened delete-on-close, so nothing is left in the temp folder).
-    OwnedHandle writtenFile_;
-    OwnedHandle mappedFile_;
-    OwnedHandle mapping_;
-    OwnedView view_;
+    winapi::ScopedFileHandle writtenFile_;
+    winapi::ScopedFileHandle mappedFile_;
+    winapi::ScopedKernelHandle mapping_;
+    winapi::ScopedMappedView view_;
     std::size_t size_ = 0;
     std::wstring name_;
     MappingKind kind_ = MappingKind::Pagefile;
@@ -68,4 +69,4 @@ private:
 std::string_view mappingKindName(MappingKind kind);
 std::optional<MappingKind> mappingKindFromName(std::wstring_view name);
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace camsub::parent {
+namespace camsub::testbed {
 
 std::filesystem::path programFolder() {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -16,4 +16,4 @@ std::filesystem::path programFolder() {
     }
 }
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

@@ -2,15 +2,16 @@
 
 #include <windows.h>
 
-#include "scoped_win32.h"
+#include "command_line.h"
 #include "text_encoding.h"
+#include "winapi/scoped_handle.h"
 
-namespace camsub::parent {
+namespace camsub::testbed {
 namespace {
 
 struct Pipe {
-    OwnedHandle read;
-    OwnedHandle write;  // inheritable: the child's end
+    winapi::ScopedKernelHandle read;
+    winapi::ScopedKernelHandle write;  // inheritable: the child's end
 };
 
 bool createPipe(Pipe& pipe) {
@@ -18,8 +19,8 @@ bool createPipe(Pipe& pipe) {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!::CreatePipe(&read, &write, &inheritable, 0)) return false;
-    pipe.read = OwnedHandle(read);
-    pipe.write = OwnedHandle(write);
+    pipe.read = winapi::ScopedKernelHandle(read);
+    pipe.write = winapi::ScopedKernelHandle(write);
     return ::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
@@ -39,32 +40,6 @@ void drainAvailable(HANDLE pipe, std::string& into, const std::function<void(std
     }
 }
 
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    for (auto it = argument.begin();; ++it) {
-        std::size_t backslashes = 0;
-        while (it != argument.end() && *it == L'\\') {
-            ++it;
-            ++backslashes;
-        }
-        if (it == argument.end()) {
-            line.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (*it == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        line += *it;
-    }
-    line += L'"';
-}
-
 bool isExceptionStatus(std::uint32_t code) { return code >= 0xC0000000u; }
 
 // Termination is asynchronous; a process that does not end even then is left
@@ -72,16 +47,6 @@ bool isExceptionStatus(std::uint32_t code) { return code >= 0xC0000000u; }
 constexpr DWORD kTerminationWaitMs = 10000;
 
 }  // namespace
-
-std::wstring buildCommandLine(const std::filesystem::path& program, const std::vector<std::wstring>& arguments) {
-    // The program name is split by quotes alone, without backslash escapes.
-    std::wstring line = L"\"" + program.wstring() + L"\"";
-    for (const std::wstring& argument : arguments) {
-        line += L' ';
-        appendQuoted(line, argument);
-    }
-    return line;
-}
 
 ChildResult runChild(const ChildRequest& request) {
     ChildResult result;
@@ -92,7 +57,7 @@ ChildResult runChild(const ChildRequest& request) {
         return result;
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    OwnedHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+    winapi::ScopedFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                   OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOW startup{};
@@ -115,8 +80,8 @@ ChildResult runChild(const ChildRequest& request) {
                          std::to_string(::GetLastError()) + ")";
         return result;
     }
-    OwnedHandle process(started.hProcess);
-    OwnedHandle thread(started.hThread);
+    winapi::ScopedKernelHandle process(started.hProcess);
+    winapi::ScopedKernelHandle thread(started.hThread);
     // Only the child holds the write ends now.
     out.write.reset();
     err.write.reset();
@@ -163,4 +128,4 @@ std::string_view childEndName(ChildEnd end) {
     return "?";
 }
 
-}  // namespace camsub::parent
+}  // namespace camsub::testbed

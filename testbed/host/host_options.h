@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "parent_block.h"
+#include "result.h"
 
-namespace camsub::parent {
+namespace camsub::host {
 
 struct HostOptions {
-    BlockRequest block;
+    testbed::BlockRequest block;
     bool createMapping = true;
     std::filesystem::path subprogram;  // empty: orviZILCAMSub.exe beside camsub-host.exe
     std::filesystem::path workingDirectory;
@@ -24,9 +25,8 @@ struct HostOptions {
     std::vector<std::wstring> subprogramArguments;
 };
 
-// The options, or nullopt with the reason in `error`.
-std::optional<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments, std::string& error);
+testbed::Result<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments);
 
 extern const char* const kHostUsage;
 
-}  // namespace camsub::parent
+}  // namespace camsub::host

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace camsub::testbed {
+
+// The subprogram's file name, as the main application finds it in its own folder.
+inline constexpr std::wstring_view kSubprogramFile = L"orviZILCAMSub.exe";
+
+// The folder of the running executable: the build's or the installation's bin.
+std::filesystem::path programFolder();
+
+}  // namespace camsub::testbed
