@@ -9,9 +9,14 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p -t ${LIBRARY} failed: ${status}")
 endif()
 
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" table "${dump}")
-string(REGEX MATCHALL "\\] [^\n]+" entries "${table}")
-list(TRANSFORM entries REPLACE "^\\] " "")
+# The name table: "[Ordinal/Name Pointer] Table" and one "\t[   n] name" line per export.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t[^\n]+\n)+" table "${dump}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" lines "${table}")
+set(entries)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" name "${line}")
+  list(APPEND entries "${name}")
+endforeach()
 list(SORT entries)
 
 set(expected)
