@@ -3,19 +3,21 @@ cmake_minimum_required(VERSION 3.25)
 # The product's folders include only the layers below them, and only the Win32
 # layer sees the Windows headers:
 #   entry (src/wmain.cpp) -> driver -> camera, appctl -> common -> block -> platform
+#   (camera also calls the library's exports through foreign_call)
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
   "src|driver/,platform/"
   "src/driver|camera/,appctl/,common/,block/,platform/platform.h,orvizil/"
-  "src/camera|common/,block/,platform/platform.h,orvizil/"
+  "src/camera|common/,block/,platform/platform.h,foreign_call/,orvizil/"
   "src/appctl|common/,block/,platform/platform.h,orvizil/"
   "src/common|block/,platform/platform.h,orvizil/"
   "src/block|platform/platform.h,orvizil/"
   "src/platform|"
   "src/platform/fake|platform/platform.h"
   "src/platform/win32|platform/platform.h,winapi/,orvizil/"
-  "src/winapi|")
+  "src/winapi|"
+  "src/foreign_call|")
 set(windows_allowed "src;src/platform/win32;src/winapi")
 
 set(problems "")

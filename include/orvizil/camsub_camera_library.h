@@ -29,6 +29,11 @@
 #define CAMSUB_EXPORT_GET_DEVICE_LIST "ORVI_GetDeviceList" /* command 5 */
 #define CAMSUB_EXPORT_COUNT 5
 
+/*
+ * The call shapes. On 32-bit x86 an export may use __cdecl, or __stdcall
+ * exported under its plain name through a .def file: orviZILCAMSub calls
+ * either correctly. x64 has one calling convention.
+ */
 /* ORVI_IsUSB30, ORVI_GetPType and ORVI_IsCameraReady: the device number (-d). */
 typedef int32_t (*CamsubDeviceQueryFunction)(int32_t deviceNo);
 /* ORVI_GetDeviceNum: -1 while the number of devices is not yet known. */

@@ -5,10 +5,10 @@ namespace camsub::camera {
 
 Outcome queryConnectionInfo(CommandContext& context) {
     SharedBlock& block = context.block;
-    const auto isUsb30 = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, CAMSUB_EXPORT_IS_USB30);
-    const auto getPType = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, CAMSUB_EXPORT_GET_PTYPE);
-    if (isUsb30 != nullptr) block.IsUSB30 = isUsb30(block.DeviceNo);
-    if (getPType != nullptr) block.PType = getPType(block.DeviceNo);
+    const platform::ExportAddress isUsb30 = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_IS_USB30);
+    const platform::ExportAddress getPType = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_GET_PTYPE);
+    if (isUsb30 != nullptr) block.IsUSB30 = foreign_call::callWithInt32(isUsb30, block.DeviceNo);
+    if (getPType != nullptr) block.PType = foreign_call::callWithInt32(getPType, block.DeviceNo);
     setStatusText(block, status::kDone);
     return kOutcomeSuccess;
 }
@@ -19,8 +19,8 @@ std::string connectionInfoLine(const SharedBlock& block) {
 
 Outcome callCameraReady(CommandContext& context) {
     SharedBlock& block = context.block;
-    const auto isCameraReady = lookUpExport<DeviceQueryFunction>(*context.cameraLibrary, CAMSUB_EXPORT_IS_CAMERA_READY);
-    if (isCameraReady != nullptr) isCameraReady(block.DeviceNo);
+    const platform::ExportAddress isCameraReady = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_IS_CAMERA_READY);
+    if (isCameraReady != nullptr) foreign_call::callWithInt32(isCameraReady, block.DeviceNo);
     setStatusText(block, status::kDone);
     return kOutcomeSuccess;
 }

@@ -9,11 +9,11 @@ constexpr std::int32_t kCountNotYetKnown = -1;
 constexpr std::uint32_t kCountPollMilliseconds = 100;
 
 // The library promises a count sooner or later; there is deliberately no time-out.
-std::int32_t waitForDeviceCount(DeviceCountFunction getDeviceNum, platform::Clock& clock) {
-    std::int32_t count = getDeviceNum();
+std::int32_t waitForDeviceCount(platform::ExportAddress getDeviceNum, platform::Clock& clock) {
+    std::int32_t count = foreign_call::callWithNothing(getDeviceNum);
     while (count == kCountNotYetKnown) {
         clock.sleep(kCountPollMilliseconds);
-        count = getDeviceNum();
+        count = foreign_call::callWithNothing(getDeviceNum);
     }
     return count;
 }
@@ -30,14 +30,14 @@ void fillDeviceSlots(const unsigned char* records, std::int32_t count, SharedBlo
 
 Outcome makeDeviceList(CommandContext& context) {
     context.console.narrow("makeDeviceList\n");
-    const auto getDeviceList = lookUpExport<DeviceListFunction>(*context.cameraLibrary, CAMSUB_EXPORT_GET_DEVICE_LIST);
-    const auto getDeviceNum = lookUpExport<DeviceCountFunction>(*context.cameraLibrary, CAMSUB_EXPORT_GET_DEVICE_NUM);
+    const platform::ExportAddress getDeviceList = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_GET_DEVICE_LIST);
+    const platform::ExportAddress getDeviceNum = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_GET_DEVICE_NUM);
 
     // A library with neither export gives no count; the line then shows 0.
     std::int32_t count = 0;
     if (getDeviceNum != nullptr) count = waitForDeviceCount(getDeviceNum, context.os.clock);
     void* records = nullptr;
-    if (getDeviceList != nullptr) count = getDeviceList(&records);
+    if (getDeviceList != nullptr) count = foreign_call::callWithPointer(getDeviceList, &records);
     context.console.narrow(formatNarrow("makeDeviceList:: detect %d camera(s)\n", count));
 
     if (records != nullptr) {
