@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint32_t command(int c) { return 1u << c; }
 constexpr std::uint32_t kCameraCommands = command(1) | command(2) | command(5);
+constexpr std::u16string_view kRuntimeHint =
+    u": it is part of Microsoft's C/C++ run-time; install the redistributable of the library's architecture, or copy "
+    u"the DLL beside orviZILCAMSub.exe";
 constexpr std::uint32_t kAllCommands = command(1) | command(2) | command(3) | command(4) | command(5);
 
 std::u16string bitness(std::uint16_t machine) {
@@ -21,7 +24,7 @@ std::u16string bitness(std::uint16_t machine) {
 
 bool isExportDefect(PeDefect defect) {
     return defect == PeDefect::ExportDirectoryOutsideFile || defect == PeDefect::ExportNameTableOutsideFile ||
-           defect == PeDefect::ExportNameOutsideFile;
+           defect == PeDefect::ExportNameOutsideFile || defect == PeDefect::ExportNameUnterminated;
 }
 
 class Judge {
@@ -111,17 +114,15 @@ private:
                 case DllPlace::Missing: {
                     std::u16string text = std::u16string(kCameraLibraryFile) + u" needs " + name +
                                           u", which is neither in " + facts_.folder + u" nor in the system folder";
-                    text += isRedistributableRuntime(dll.name)
-                                ? u": it is part of Microsoft's C/C++ run-time; install the redistributable of the "
-                                  u"library's architecture, or copy the DLL beside orviZILCAMSub.exe"
-                                : u": copy it beside orviZILCAMSub.exe";
+                    text += isRedistributableRuntime(dll.name) ? kRuntimeHint : u": copy it beside orviZILCAMSub.exe";
                     add("import-missing", Severity::Stop, kCameraCommands, std::move(text));
                     break;
                 }
                 case DllPlace::ApiSetUnknown:
                     add("api-set-unknown", Severity::Stop, kCameraCommands,
                         std::u16string(kCameraLibraryFile) + u" needs the API set " + name +
-                            u", which this system does not provide");
+                            u", which this system does not provide" +
+                            std::u16string(isRedistributableRuntime(dll.name) ? kRuntimeHint : u""));
                     break;
                 case DllPlace::ApiSetUnverified:
                     add("api-set-unverified", Severity::Warning, 0,
@@ -243,6 +244,7 @@ std::u16string_view describeDefect(PeDefect defect) {
         case PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";
         case PeDefect::ExportNameTableOutsideFile: return u"its export name table lies outside the file";
         case PeDefect::ExportNameOutsideFile: return u"an export's name lies outside the file";
+        case PeDefect::ExportNameUnterminated: return u"an export's name runs to the end of its section";
     }
     return u"unknown defect";
 }

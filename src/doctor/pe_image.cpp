@@ -69,7 +69,9 @@ private:
     bool read(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& into);
     std::optional<FileSpan> mapAddress(std::uint32_t address) const;
     // The zero-ended text at `address`, at most `limit` bytes before its zero.
-    enum class TextRead { Ok, Outside, Unterminated, Failed };
+    // TooLong: no zero within limit + 1 bytes; Unterminated: the section or the
+    // file ends before a zero.
+    enum class TextRead { Ok, Outside, TooLong, Unterminated, Failed };
     TextRead readText(std::uint32_t address, std::size_t limit, std::string& text);
 
     ByteSource& source_;
@@ -113,7 +115,7 @@ Reader::TextRead Reader::readText(std::uint32_t address, std::size_t limit, std:
     const std::uint64_t wanted = std::min<std::uint64_t>(at->available, limit + 1);
     if (!read(at->offset, wanted, buffer_)) return TextRead::Failed;
     const auto end = std::find(buffer_.begin(), buffer_.end(), std::uint8_t{0});
-    if (end == buffer_.end()) return TextRead::Unterminated;
+    if (end == buffer_.end()) return wanted == limit + 1 ? TextRead::TooLong : TextRead::Unterminated;
     text.assign(buffer_.begin(), end);
     return TextRead::Ok;
 }
@@ -185,6 +187,7 @@ PeDefect Reader::readImports(PeImage& image) {
         switch (readText(nameAddress, kMaxImportNameBytes - 1, name)) {
             case TextRead::Ok: break;
             case TextRead::Outside: return PeDefect::ImportNameOutsideFile;
+            case TextRead::TooLong:
             case TextRead::Unterminated: return PeDefect::ImportNameUnterminated;
             case TextRead::Failed: return unreadable_ ? PeDefect::Unreadable : PeDefect::ImportNameOutsideFile;
         }
@@ -223,7 +226,8 @@ PeDefect Reader::readExports(PeImage& image, std::span<const std::string_view> w
             // end need not be looked for.
             switch (readText(u32At(chunk, std::size_t{i} * 4), longest, name)) {
                 case TextRead::Ok: break;
-                case TextRead::Unterminated: continue;
+                case TextRead::TooLong: continue;
+                case TextRead::Unterminated: return PeDefect::ExportNameUnterminated;
                 case TextRead::Outside: return PeDefect::ExportNameOutsideFile;
                 case TextRead::Failed: return unreadable_ ? PeDefect::Unreadable : PeDefect::ExportNameOutsideFile;
             }

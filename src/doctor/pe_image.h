@@ -18,7 +18,7 @@
 namespace camsub::doctor {
 
 // The first problem met; reading stops there. Defects up to
-// UnknownOptionalHeaderMagic mean the file is not a usable PE image at all;
+// SectionTableOutsideFile mean the file is not a usable PE image at all;
 // later ones leave the headers read and the directories incomplete.
 enum class PeDefect {
     None,
@@ -37,6 +37,7 @@ enum class PeDefect {
     ExportDirectoryOutsideFile,
     ExportNameTableOutsideFile,
     ExportNameOutsideFile,
+    ExportNameUnterminated,
 };
 
 inline constexpr std::uint16_t kMachineI386 = 0x014C;
@@ -67,7 +68,7 @@ struct PeReadResult {
     PeDefect defect = PeDefect::None;
     PeImage image;  // what was read before the defect
 
-    bool headersRead() const { return defect == PeDefect::None || defect > PeDefect::UnknownOptionalHeaderMagic; }
+    bool headersRead() const { return defect == PeDefect::None || defect > PeDefect::SectionTableOutsideFile; }
     bool complete() const { return defect == PeDefect::None; }
 };
 
