@@ -191,13 +191,15 @@ TEST(DiagnosisTest, AMissingRunTimeIsNamedAsSuch) {
         SCOPED_TRACE(c.dll);
         InstallationFacts facts = goodInstallation();
         facts.imports = {{c.dll, c.place}};
-        const Finding* finding = find(diagnose(facts), c.id);
+        const Diagnosis diagnosis = diagnose(facts);
+        const Finding* finding = find(diagnosis, c.id);
         ASSERT_NE(finding, nullptr);
         EXPECT_TRUE(contains(finding->text, u"Microsoft's C/C++ run-time"));
     }
     InstallationFacts facts = goodInstallation();
     facts.imports = {{"msvcrt.dll", DllPlace::Missing}};
-    const Finding* finding = find(diagnose(facts), "import-missing");
+    const Diagnosis diagnosis = diagnose(facts);
+    const Finding* finding = find(diagnosis, "import-missing");
     ASSERT_NE(finding, nullptr);
     EXPECT_FALSE(contains(finding->text, u"run-time"));
 }
