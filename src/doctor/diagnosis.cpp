@@ -158,8 +158,9 @@ private:
             }
             case LoadCheck::SkippedOtherArchitecture:
                 add("load-skipped", Severity::Note, 0,
-                    u"--load: this doctor is " + bitness(facts_.doctorMachine) + u" and cannot load a " +
-                        bitness(facts_.library.pe.image.machine) + u" library; run the doctor of that architecture");
+                    u"--load: this doctor is " + bitness(facts_.doctorMachine) +
+                        u" and cannot load a library that is " + bitness(facts_.library.pe.image.machine) +
+                        u"; run the doctor of that architecture");
                 break;
             case LoadCheck::SkippedOtherFolder:
                 add("load-skipped", Severity::Note, 0,
