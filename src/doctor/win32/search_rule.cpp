@@ -25,13 +25,14 @@ std::wstring systemText(UINT (*get)(LPWSTR, UINT)) {
     return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(buffer, length);
 }
 
-// No import library or header declares it; its shape is the documented one.
-using ApiSetQueryApiSetPresenceFunction = BOOL(WINAPI*)(PCUNICODE_STRING, PBOOLEAN);
+// No import library or header declares it. It is documented as returning
+// BOOL, and returns an NTSTATUS on other systems, where 0 means success: its
+// result says nothing certain, so only an answer it wrote into `present` counts.
+using ApiSetQueryApiSetPresenceFunction = LONG(WINAPI*)(PCUNICODE_STRING, PBOOLEAN);
 
 DllPlace askSystemForApiSet(const std::string& dll) {
-    const winapi::ScopedModule kernelBase = winapi::loadSystemLibrary(L"kernelbase.dll");
-    const auto query =
-        winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(kernelBase.get(), "ApiSetQueryApiSetPresence");
+    const winapi::ScopedModule ntdll = winapi::loadSystemLibrary(L"ntdll.dll");
+    const auto query = winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
     std::u16string name = widenBytes(dll);
     // The contract's name, without the file extension.
@@ -41,8 +42,10 @@ DllPlace askSystemForApiSet(const std::string& dll) {
     text.Buffer = wide.data();
     text.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
     text.MaximumLength = text.Length;
-    BOOLEAN present = FALSE;
-    if (!query(&text, &present)) return DllPlace::ApiSetUnverified;
+    constexpr BOOLEAN kNoAnswer = 0xFF;
+    BOOLEAN present = kNoAnswer;
+    query(&text, &present);
+    if (present == kNoAnswer) return DllPlace::ApiSetUnverified;
     return present ? DllPlace::ApiSet : DllPlace::ApiSetUnknown;
 }
 

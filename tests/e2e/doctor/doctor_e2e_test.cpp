@@ -130,6 +130,21 @@ TEST(DoctorE2eTest, ALibraryImportingAnAbsentDllNamesIt) {
                                 "\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 126"});
 }
 
+TEST(DoctorE2eTest, ApiSetNamesAreResolvedByTheSystem) {
+    // Sleep through MinGW's import library of API sets: the system maps the name.
+    const RunResult known = doctor(L"api-set", {L"--load"});
+    EXPECT_EQ(known.exitCode, 0u) << known.output;
+    expectParts(known.output, {crlf("\n  imports           api-ms-win-core-synch-l1-2-1.dll: API set\n"),
+                               crlf("\n  load              loaded\n")});
+
+    const RunResult unknown = doctor(L"unknown-api-set", {L"--json"});
+    EXPECT_EQ(unknown.exitCode, 1u) << unknown.output;
+    expectParts(unknown.output,
+                {"{\"name\":\"api-ms-win-camsub-fixture-l1-1-0.dll\",\"found\":false,\"where\":\"unknown API set\"}",
+                 "{\"id\":\"api-set-unknown\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],\"text\":\"ORVIZIL_CAM.dll "
+                 "needs the API set api-ms-win-camsub-fixture-l1-1-0.dll, which this system does not provide\"}"});
+}
+
 TEST(DoctorE2eTest, EachMissingExportIsAWarningThatStopsNothing) {
     struct Case {
         std::wstring_view folder;
