@@ -26,12 +26,15 @@ RunResult doctor(std::wstring_view name, const std::vector<std::wstring>& argume
     return runProgram(folder / kDoctor, arguments, workingDirectory.empty() ? folder : workingDirectory);
 }
 
+// A path as the doctor prints it in its table.
+std::string shown(const std::filesystem::path& path) { return utf8(std::wstring_view(path.wstring())); }
+
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // A path as it appears inside a JSON string.
 std::string json(const std::filesystem::path& path) {
     std::string escaped;
-    for (char c : utf8(std::wstring_view(path.wstring()))) {
+    for (char c : shown(path)) {
         if (c == '\\') escaped += '\\';
         escaped += c;
     }
@@ -61,11 +64,11 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     EXPECT_EQ(table.exitCode, 0u) << table.output;
     EXPECT_TRUE(table.errorOutput.empty());
     expectParts(table.output,
-                {crlf("camsub-doctor       1.0.0\nfolder              " + utf8(std::wstring_view(folder.wstring())) +
+                {crlf("camsub-doctor       1.0.0\nfolder              " + shown(folder) +
                       "\n\n"),
                  crlf("\norviZILCAMSub.exe   present, x64, version 1.0.0.0\n"),
                  crlf("\nORVIZIL_CAM.dll     present, x64, " +
-                      utf8(std::wstring_view((folder / L"ORVIZIL_CAM.dll").wstring())) + " (folder)\n"),
+                      shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
                  crlf("\n  imports           KERNEL32.dll: system folder\n"),
                  crlf("\n  imports           msvcrt.dll: system folder\n"),
                  crlf("\n  exports           ORVI_GetDeviceList: present\n"),
@@ -117,7 +120,7 @@ TEST(DoctorE2eTest, ALibraryImportingAnAbsentDllNamesIt) {
     EXPECT_EQ(table.exitCode, 1u) << table.output;
     expectParts(table.output, {crlf("\n  imports           camsub_fixture_absent.dll: missing\n"),
                                "ORVIZIL_CAM.dll needs camsub_fixture_absent.dll, which is neither in " +
-                                   utf8(std::wstring_view(fixture(L"missing-import").wstring())) +
+                                   shown(fixture(L"missing-import")) +
                                    " nor in the system folder: copy it beside orviZILCAMSub.exe (stops commands 1, 2, 5)",
                                commandLines(false, false, true, true, false)});
 
@@ -182,7 +185,7 @@ TEST(DoctorE2eTest, AFileThatIsNotAPeImageIsNamedAsSuch) {
     expectParts(table.output,
                 {crlf("\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ signature of an "
                       "executable, "),
-                 utf8(std::wstring_view((fixture(L"not-a-library") / L"ORVIZIL_CAM.dll").wstring())) +
+                 shown(fixture(L"not-a-library") / L"ORVIZIL_CAM.dll") +
                      " is not a Windows DLL: it does not start with the MZ signature of an executable (stops commands "
                      "1, 2, 5)",
                  commandLines(false, false, true, true, false)});
@@ -196,51 +199,43 @@ TEST(DoctorE2eTest, WithoutTheMainApplicationBesideItCommand4CannotWork) {
     EXPECT_EQ(table.exitCode, 1u) << table.output;
     expectParts(table.output, {crlf("\norviZIL.exe         missing beside the subprogram\n"),
                                "orviZIL.exe is not beside orviZILCAMSub.exe in " +
-                                   utf8(std::wstring_view(fixture(L"no-main-application").wstring())) +
+                                   shown(fixture(L"no-main-application")) +
                                    ": command 4 starts it only from there (stops command 4)",
                                commandLines(true, true, true, false, true)});
 }
 
-// PATH for this process and what it starts, restored when the object goes.
-class PathPrefix {
-public:
-    explicit PathPrefix(const std::filesystem::path& folder) {
-        std::vector<wchar_t> buffer(32768);
-        const DWORD length = ::GetEnvironmentVariableW(L"PATH", buffer.data(), static_cast<DWORD>(buffer.size()));
-        old_.assign(buffer.data(), length);
-        ::SetEnvironmentVariableW(L"PATH", (folder.wstring() + L";" + old_).c_str());
-    }
-    ~PathPrefix() { ::SetEnvironmentVariableW(L"PATH", old_.c_str()); }
-    PathPrefix(const PathPrefix&) = delete;
-    PathPrefix& operator=(const PathPrefix&) = delete;
-
-private:
-    std::wstring old_;
-};
+// The value of an environment variable of this process, which the doctor inherits.
+std::wstring environmentVariable(const wchar_t* name) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return std::wstring(buffer.data(), length < buffer.size() ? length : 0);
+}
 
 TEST(DoctorE2eTest, CopiesInTheWorkingDirectoryOrOnPathAreNamedAsNeverUsed) {
     const std::filesystem::path working = fixture(L"library-in-working-directory") / L"working-directory";
     TestFolder onPath;
     onPath.copyFromBin(L"doctor-fixtures\\good\\ORVIZIL_CAM.dll", L"ORVIZIL_CAM.dll");
-    const PathPrefix path(onPath.path());
-
+    const std::wstring path = environmentVariable(L"PATH");
+    ::SetEnvironmentVariableW(L"PATH", (onPath.path().wstring() + L";" + path).c_str());
     const RunResult table = doctor(L"library-in-working-directory", {}, working);
+    // Run in its own folder, where the copy is the one used: only the one on PATH is unused.
+    const RunResult good = doctor(L"good", {L"--json"}, fixture(L"good"));
+    ::SetEnvironmentVariableW(L"PATH", path.c_str());
+
     EXPECT_EQ(table.exitCode, 1u) << table.output;
     const std::string never =
         " is never used: orviZILCAMSub.exe looks only in its own folder and the system folder, never in the current "
         "directory or on PATH";
     expectParts(table.output,
                 {"ORVIZIL_CAM.dll is neither in " +
-                     utf8(std::wstring_view(fixture(L"library-in-working-directory").wstring())) +
+                     shown(fixture(L"library-in-working-directory")) +
                      " nor in the system folder",
-                 "\r\nwarning             " + utf8(std::wstring_view((working / L"ORVIZIL_CAM.dll").wstring())) + never,
-                 "\r\nwarning             " + utf8(std::wstring_view((working / L"orviZIL.exe").wstring())) + never,
-                 "\r\nwarning             " + utf8(std::wstring_view((onPath.path() / L"ORVIZIL_CAM.dll").wstring())) +
+                 "\r\nwarning             " + shown(working / L"ORVIZIL_CAM.dll") + never,
+                 "\r\nwarning             " + shown(working / L"orviZIL.exe") + never,
+                 "\r\nwarning             " + shown(onPath.path() / L"ORVIZIL_CAM.dll") +
                      never,
                  commandLines(false, false, true, false, false)});
 
-    // The folders the subprogram does search are never called unused.
-    const RunResult good = doctor(L"good", {L"--json"}, fixture(L"good"));
     expectParts(good.output, {"\"unusedCopies\":[\"" + json(onPath.path() / L"ORVIZIL_CAM.dll") + "\"]"});
 }
 
