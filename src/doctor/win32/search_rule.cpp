@@ -19,7 +19,8 @@ constexpr DWORD kUserFolderFlags = LOAD_LIBRARY_SEARCH_USER_DIRS;
 static_assert((winapi::kCameraLibrarySearchFlags & ~(kApplicationFolderFlags | kSystemFolderFlags | kUserFolderFlags)) == 0,
               "the doctor follows only the search folders it knows; teach it the new ones");
 
-std::wstring systemText(UINT (*get)(LPWSTR, UINT)) {
+// GetSystemDirectoryW and its siblings share one shape, calling convention included.
+std::wstring systemText(decltype(&::GetSystemDirectoryW) get) {
     wchar_t buffer[MAX_PATH + 1] = {};
     const UINT length = get(buffer, MAX_PATH + 1);
     return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(buffer, length);
