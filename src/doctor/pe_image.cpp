@@ -142,18 +142,18 @@ PeDefect Reader::readHeaders(PeImage& image) {
     const std::size_t countField = image.pe32Plus ? 108 : 92;
     const std::size_t fixedPart = countField + 4;
     const std::uint64_t optionalHeader = ntHeaders + 4 + kFileHeaderSize;
-    if (optionalHeaderSize < fixedPart) return PeDefect::OptionalHeaderTruncated;
-    if (!read(optionalHeader, optionalHeaderSize, buffer_)) {
-        return unreadable_ ? PeDefect::Unreadable : PeDefect::OptionalHeaderTruncated;
+    if (optionalHeaderSize < fixedPart || !inFile(optionalHeader, optionalHeaderSize)) {
+        return PeDefect::OptionalHeaderTruncated;
     }
+    // Only the fields used: the directories after the import directory are not read.
+    const std::size_t used = std::min<std::size_t>(optionalHeaderSize, fixedPart + 8 * (kImportDirectoryIndex + 1));
+    if (!read(optionalHeader, used, buffer_)) return PeDefect::Unreadable;
     sizeOfHeaders_ = u32At(buffer_, 60);
     image.subsystem = u16At(buffer_, 68);
     const std::uint32_t directoryCount = u32At(buffer_, countField);
     for (std::uint32_t index : {kExportDirectoryIndex, kImportDirectoryIndex}) {
         const std::size_t at = fixedPart + std::size_t{index} * 8;
-        if (index < directoryCount && at + 8 <= optionalHeaderSize) {
-            directoryAddress_[index] = u32At(buffer_, at);
-        }
+        if (index < directoryCount && at + 8 <= used) directoryAddress_[index] = u32At(buffer_, at);
     }
 
     const std::uint64_t sectionTable = optionalHeader + optionalHeaderSize;

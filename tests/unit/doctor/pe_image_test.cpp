@@ -257,7 +257,9 @@ TEST(PeImageTest, ReadsOnlyWhatItNeeds) {
 
     CountingSource headersOnly(pe.bytes);
     EXPECT_TRUE(readPeHeaders(headersOnly).headersRead());
-    EXPECT_LT(headersOnly.bytesRead, pe.sectionData) << "nothing of the section is read";
+    // The DOS header, the PE header, the optional header up to the import
+    // directory (of its 240 bytes), the one section header.
+    EXPECT_EQ(headersOnly.bytesRead, 64u + 26u + 128u + 40u);
 }
 
 TEST(PeImageTest, AFileThatCannotBeReadSaysSo) {
