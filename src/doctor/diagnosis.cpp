@@ -11,10 +11,11 @@ namespace {
 
 constexpr std::uint32_t command(int c) { return 1u << c; }
 constexpr std::uint32_t kCameraCommands = command(1) | command(2) | command(5);
+constexpr std::uint32_t kAllCommands = command(1) | command(2) | command(3) | command(4) | command(5);
+
 constexpr std::u16string_view kRuntimeHint =
     u": it is part of Microsoft's C/C++ run-time; install the redistributable of the library's architecture, or copy "
     u"the DLL beside orviZILCAMSub.exe";
-constexpr std::uint32_t kAllCommands = command(1) | command(2) | command(3) | command(4) | command(5);
 
 std::u16string bitness(std::uint16_t machine) {
     const bool wide = machine == kMachineAmd64 || machine == kMachineArm64;
@@ -74,6 +75,7 @@ private:
         if (!file.pe.headersRead()) {
             add("library-not-pe", Severity::Stop, kCameraCommands,
                 file.path + u" is not a Windows DLL: " + std::u16string(describeDefect(file.pe.defect)));
+            load();
             return;
         }
         if (!file.pe.complete()) {

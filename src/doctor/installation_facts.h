@@ -39,7 +39,7 @@ enum class LoadCheck {
     NotRequested,
     Loaded,
     Failed,
-    SkippedNoLibrary,         // nothing loadable was found
+    SkippedNoLibrary,         // no library was found
     SkippedOtherArchitecture, // the doctor cannot load a library of the other bitness
     SkippedOtherFolder,       // the rule is exact only for the doctor's own folder
 };

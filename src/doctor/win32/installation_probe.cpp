@@ -18,8 +18,11 @@ namespace {
 constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> kExportNames = cameraExportNames();
 
 LoadFacts loadCheck(const InstallationFacts& facts, const std::wstring& folder) {
-    if (!facts.library.present || !facts.library.pe.headersRead()) return {LoadCheck::SkippedNoLibrary, 0, {}};
-    if (facts.library.pe.image.machine != doctorMachine()) return {LoadCheck::SkippedOtherArchitecture, 0, {}};
+    if (!facts.library.present) return {LoadCheck::SkippedNoLibrary, 0, {}};
+    // A file that is no image is still handed to the system: its refusal is the answer.
+    if (facts.library.pe.headersRead() && facts.library.pe.image.machine != doctorMachine()) {
+        return {LoadCheck::SkippedOtherArchitecture, 0, {}};
+    }
     // The bare name is searched in this process's own folder: only there is it
     // the subprogram's folder.
     if (!sameFolder(folder, ownFolder())) return {LoadCheck::SkippedOtherFolder, 0, {}};

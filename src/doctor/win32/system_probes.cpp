@@ -20,18 +20,24 @@ LoadFacts loadCameraLibrary() {
     }
     facts.check = LoadCheck::Failed;
     facts.errorCode = ::GetLastError();
-    facts.errorMessage = systemMessage(facts.errorCode);
+    facts.errorMessage = systemMessage(facts.errorCode, kCameraLibraryFile);
     return facts;
 }
 
-std::u16string systemMessage(std::uint32_t code) {
+std::u16string systemMessage(std::uint32_t code, std::u16string_view subject) {
     wchar_t buffer[512] = {};
     DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
                                     static_cast<DWORD>(std::size(buffer)), nullptr);
     while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' || buffer[length - 1] == L' ')) {
         --length;
     }
-    return fromWide(std::wstring_view(buffer, length));
+    // Inserts are left alone when formatting (their kinds are unknown here);
+    // the first, where a message has one, names the file.
+    std::u16string message = fromWide(std::wstring_view(buffer, length));
+    for (std::size_t at = message.find(u"%1"); at != std::u16string::npos; at = message.find(u"%1", at + subject.size())) {
+        message.replace(at, 2, subject);
+    }
+    return message;
 }
 
 std::u16string fileVersion(const std::wstring& path) {

@@ -16,8 +16,9 @@ namespace camsub::doctor::win32 {
 // same search flags), calls nothing in it and frees it again.
 LoadFacts loadCameraLibrary();
 
-// The system's text for an error code, without its line end; empty when it has none.
-std::u16string systemMessage(std::uint32_t code);
+// The system's text for an error code, without its line end, `subject`
+// standing for its %1; empty when it has none.
+std::u16string systemMessage(std::uint32_t code, std::u16string_view subject);
 
 // "a.b.c.d" from the file's version resource; empty without one.
 std::u16string fileVersion(const std::wstring& path);

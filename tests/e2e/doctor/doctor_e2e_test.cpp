@@ -189,9 +189,11 @@ TEST(DoctorE2eTest, AFileThatIsNotAPeImageIsNamedAsSuch) {
                      " is not a Windows DLL: it does not start with the MZ signature of an executable (stops commands "
                      "1, 2, 5)",
                  commandLines(false, false, true, true, false)});
+    // Handed to the system all the same, it is refused as no valid image.
     const RunResult object = doctor(L"not-a-library", {L"--json", L"--load"});
     expectParts(object.output, {"\"validImage\":false,\"defect\":\"it does not start with the MZ signature",
-                                "\"imports\":null,", "\"load\":{\"result\":\"skipped\","});
+                                "\"imports\":null,", "\"load\":{\"result\":\"failed\",\"errorCode\":193,",
+                                "{\"id\":\"load-failed\",\"severity\":\"stop\","});
 }
 
 TEST(DoctorE2eTest, WithoutTheMainApplicationBesideItCommand4CannotWork) {
