@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "doctor/report.h"
 #include "installation_fixture.h"
 
@@ -120,6 +122,23 @@ TEST(ReportTest, TableOfAFailedLoadGivesCodeAndMessage) {
     const std::u16string table = formatTable(facts, diagnose(facts));
     EXPECT_TRUE(contains(table, u"\n  load              failed, error 126: The specified module could not be found.\n"));
     EXPECT_TRUE(contains(table, u"(stops commands 1, 2, 5)\n"));
+}
+
+TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
+    InstallationFacts facts = goodInstallation();
+    facts.library.pe.defect = PeDefect::NoMzSignature;
+    facts.imports.clear();
+    facts.load = {LoadCheck::Failed, 193, u"ORVIZIL_CAM.dll is not a valid Win32 application."};
+    const Diagnosis diagnosis = diagnose(facts);
+    const std::u16string table = formatTable(facts, diagnosis);
+    EXPECT_TRUE(contains(table, u"\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ "
+                                u"signature of an executable, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"));
+    EXPECT_TRUE(contains(table, u"\n  load              failed, error 193: ORVIZIL_CAM.dll is not a valid Win32 "
+                                u"application.\n"));
+    EXPECT_FALSE(contains(table, u"  exports"));
+    EXPECT_EQ(std::count_if(diagnosis.findings.begin(), diagnosis.findings.end(),
+                            [](const Finding& f) { return f.severity == Severity::Stop; }),
+              2);
 }
 
 }  // namespace
