@@ -66,6 +66,7 @@ private:
                 name + u" is neither in " + facts_.folder +
                     u" nor in the system folder, the only places orviZILCAMSub.exe loads it from: install it beside "
                     u"orviZILCAMSub.exe");
+            load();
             return;
         }
         if (facts_.libraryPlace == DllPlace::SystemFolder) {
@@ -149,8 +150,7 @@ private:
         const LoadFacts& load = facts_.load;
         switch (load.check) {
             case LoadCheck::NotRequested:
-            case LoadCheck::Loaded:
-            case LoadCheck::SkippedNoLibrary: break;
+            case LoadCheck::Loaded: break;
             case LoadCheck::Failed: {
                 std::u16string text = std::u16string(kCameraLibraryFile) + u" could not be loaded: error " +
                                       decimal(load.errorCode);

@@ -39,7 +39,6 @@ enum class LoadCheck {
     NotRequested,
     Loaded,
     Failed,
-    SkippedNoLibrary,         // no library was found
     SkippedOtherArchitecture, // the doctor cannot load a library of the other bitness
     SkippedOtherFolder,       // the rule is exact only for the doctor's own folder
 };

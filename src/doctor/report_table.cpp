@@ -50,11 +50,10 @@ void librarySection(Table& table, const InstallationFacts& facts) {
     std::u16string summary = imageSummary(library);
     if (library.present) summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
     table.row(kCameraLibraryFile, summary);
-    if (!library.present) return;
     for (const ImportFacts& dll : facts.imports) {
         table.row(u"  imports", widenBytes(dll.name) + u": " + std::u16string(placeName(dll.place)));
     }
-    if (library.pe.headersRead() && library.pe.complete()) {
+    if (library.present && library.pe.complete()) {
         const std::vector<std::string>& found = library.pe.image.foundExports;
         for (const CameraExport& wanted : kCameraExports) {
             const bool present = std::find(found.begin(), found.end(), wanted.name) != found.end();

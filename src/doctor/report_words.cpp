@@ -48,7 +48,6 @@ std::u16string_view loadCheckName(LoadCheck check) {
         case LoadCheck::NotRequested: return u"not requested";
         case LoadCheck::Loaded: return u"loaded";
         case LoadCheck::Failed: return u"failed";
-        case LoadCheck::SkippedNoLibrary:
         case LoadCheck::SkippedOtherArchitecture:
         case LoadCheck::SkippedOtherFolder: return u"skipped";
     }

@@ -18,9 +18,10 @@ namespace {
 constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> kExportNames = cameraExportNames();
 
 LoadFacts loadCheck(const InstallationFacts& facts, const std::wstring& folder) {
-    if (!facts.library.present) return {LoadCheck::SkippedNoLibrary, 0, {}};
-    // A file that is no image is still handed to the system: its refusal is the answer.
-    if (facts.library.pe.headersRead() && facts.library.pe.image.machine != doctorMachine()) {
+    // Whatever was found, the system's own search and loader have the last
+    // word: a library found nowhere, or a file that is no image, is asked for
+    // all the same, and the system's refusal is the answer.
+    if (facts.library.present && facts.library.pe.headersRead() && facts.library.pe.image.machine != doctorMachine()) {
         return {LoadCheck::SkippedOtherArchitecture, 0, {}};
     }
     // The bare name is searched in this process's own folder: only there is it

@@ -220,6 +220,8 @@ TEST(DoctorE2eTest, CopiesInTheWorkingDirectoryOrOnPathAreNamedAsNeverUsed) {
     const std::wstring path = environmentVariable(L"PATH");
     ::SetEnvironmentVariableW(L"PATH", (onPath.path().wstring() + L";" + path).c_str());
     const RunResult table = doctor(L"library-in-working-directory", {}, working);
+    // Loaded for real with the subprogram's rule, the copy in the working directory is not found.
+    const RunResult loaded = doctor(L"library-in-working-directory", {L"--json", L"--load"}, working);
     // Run in its own folder, where the copy is the one used: only the one on PATH is unused.
     const RunResult good = doctor(L"good", {L"--json"}, fixture(L"good"));
     ::SetEnvironmentVariableW(L"PATH", path.c_str());
@@ -239,6 +241,8 @@ TEST(DoctorE2eTest, CopiesInTheWorkingDirectoryOrOnPathAreNamedAsNeverUsed) {
                  commandLines(false, false, true, false, false)});
 
     expectParts(good.output, {"\"unusedCopies\":[\"" + json(onPath.path() / L"ORVIZIL_CAM.dll") + "\"]"});
+    EXPECT_EQ(loaded.exitCode, 1u);
+    expectParts(loaded.output, {"\"present\":false,", "\"load\":{\"result\":\"failed\",\"errorCode\":126,"});
 }
 
 // A top-level window of this process carrying the main application's marker.

@@ -163,6 +163,22 @@ TEST(DiagnosisTest, FindingsThatStopNothing) {
     }
 }
 
+TEST(DiagnosisTest, ALoadThatFailsIsReportedWhateverTheFileCheckFound) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present);
+        InstallationFacts facts = goodInstallation();
+        facts.library.present = present;
+        facts.library.pe.defect = PeDefect::NoMzSignature;
+        facts.load = {LoadCheck::Failed, present ? 193u : 126u, {}};
+        const Diagnosis diagnosis = diagnose(facts);
+        EXPECT_NE(find(diagnosis, present ? "library-not-pe" : "library-missing"), nullptr);
+        const Finding* load = find(diagnosis, "load-failed");
+        ASSERT_NE(load, nullptr);
+        EXPECT_EQ(load->text, present ? u"ORVIZIL_CAM.dll could not be loaded: error 193"
+                                      : u"ORVIZIL_CAM.dll could not be loaded: error 126");
+    }
+}
+
 TEST(DiagnosisTest, ARunningMainApplicationIsNoFinding) {
     InstallationFacts facts = goodInstallation();
     facts.markedWindows = std::vector<MarkedWindow>{{42, true}};
