@@ -100,10 +100,10 @@ private:
         const std::uint16_t actual = facts_.library.pe.image.machine;
         if (wanted == actual) return true;
         add("architecture-mismatch", Severity::Stop, kCameraCommands,
-            std::u16string(kCameraLibraryFile) + u" is " + bitness(actual) + u" but " + std::u16string(kSubprogramFile) +
-                u" is " + bitness(wanted) + u": install the " + architectureName(wanted) + u" build of " +
-                std::u16string(kCameraLibraryFile) + u", or use the " + architectureName(actual) + u" build of " +
-                std::u16string(kSubprogramFile));
+            std::u16string(kCameraLibraryFile) + u" is " + bitness(actual) + u" but " +
+                std::u16string(kSubprogramFile) + u" is " + bitness(wanted) + u": install the " +
+                architectureName(wanted) + u" build of " + std::u16string(kCameraLibraryFile) + u", or use the " +
+                architectureName(actual) + u" build of " + std::u16string(kSubprogramFile));
         return false;
     }
 
@@ -152,8 +152,8 @@ private:
             case LoadCheck::NotRequested:
             case LoadCheck::Loaded: break;
             case LoadCheck::Failed: {
-                std::u16string text = std::u16string(kCameraLibraryFile) + u" could not be loaded: error " +
-                                      decimal(load.errorCode);
+                std::u16string text =
+                    std::u16string(kCameraLibraryFile) + u" could not be loaded: error " + decimal(load.errorCode);
                 if (!load.errorMessage.empty()) text += u", " + load.errorMessage;
                 add("load-failed", Severity::Stop, kCameraCommands, std::move(text));
                 break;
@@ -217,7 +217,8 @@ private:
 }  // namespace
 
 bool Diagnosis::stops(int c) const {
-    return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) { return (f.commands & command(c)) != 0; });
+    return std::any_of(findings.begin(), findings.end(),
+                       [&](const Finding& f) { return (f.commands & command(c)) != 0; });
 }
 
 int Diagnosis::exitCode() const {

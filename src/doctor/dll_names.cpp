@@ -17,11 +17,13 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-bool isApiSetName(std::string_view dll) { return startsWithIgnoringCase(dll, "api-") || startsWithIgnoringCase(dll, "ext-"); }
+bool isApiSetName(std::string_view dll) {
+    return startsWithIgnoringCase(dll, "api-") || startsWithIgnoringCase(dll, "ext-");
+}
 
 bool isRedistributableRuntime(std::string_view dll) {
-    static constexpr std::array<std::string_view, 7> prefixes{"msvcp",  "vcruntime", "msvcr",          "concrt",
-                                                              "vcomp",  "ucrtbase",  "api-ms-win-crt-"};
+    static constexpr std::array<std::string_view, 7> prefixes{"msvcp", "vcruntime", "msvcr",          "concrt",
+                                                              "vcomp", "ucrtbase",  "api-ms-win-crt-"};
     if (startsWithIgnoringCase(dll, "msvcrt.")) return false;
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](std::string_view prefix) { return startsWithIgnoringCase(dll, prefix); });

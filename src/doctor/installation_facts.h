@@ -23,11 +23,11 @@ struct ExaminedFile {
 // Where the subprogram's search rule finds a DLL.
 enum class DllPlace {
     Missing,
-    Folder,           // the subprogram's folder
-    SystemFolder,     // the system folder of the image's architecture
-    ApiSet,           // an API set name the system resolves
-    ApiSetUnknown,    // an API set name the system does not know
-    ApiSetUnverified, // an API set name, and this system cannot be asked
+    Folder,            // the subprogram's folder
+    SystemFolder,      // the system folder of the image's architecture
+    ApiSet,            // an API set name the system resolves
+    ApiSetUnknown,     // an API set name the system does not know
+    ApiSetUnverified,  // an API set name, and this system cannot be asked
 };
 
 struct ImportFacts {
@@ -39,8 +39,8 @@ enum class LoadCheck {
     NotRequested,
     Loaded,
     Failed,
-    SkippedOtherArchitecture, // the doctor cannot load a library of the other bitness
-    SkippedOtherFolder,       // the rule is exact only for the doctor's own folder
+    SkippedOtherArchitecture,  // the doctor cannot load a library of the other bitness
+    SkippedOtherFolder,        // the rule is exact only for the doctor's own folder
 };
 
 struct LoadFacts {

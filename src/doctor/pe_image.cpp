@@ -219,7 +219,8 @@ PeDefect Reader::readExports(PeImage& image, std::span<const std::string_view> w
     std::vector<std::uint8_t> chunk;
     for (std::uint32_t first = 0; first < nameCount && remaining > 0; first += kExportNameChunk) {
         const std::uint32_t count = std::min<std::uint32_t>(nameCount - first, kExportNameChunk);
-        if (!read(table->offset + std::uint64_t{first} * 4, std::uint64_t{count} * 4, chunk)) return PeDefect::Unreadable;
+        if (!read(table->offset + std::uint64_t{first} * 4, std::uint64_t{count} * 4, chunk))
+            return PeDefect::Unreadable;
         for (std::uint32_t i = 0; i < count && remaining > 0; ++i) {
             std::string name;
             // A name longer than every wanted one matches none of them: its

@@ -65,7 +65,8 @@ JsonObject& image(JsonObject& object, const ExaminedFile& file) {
 
 std::u16string subprogram(const InstallationFacts& facts) {
     JsonObject object;
-    image(object, facts.subprogram).raw(u"version", nullable(!facts.subprogramVersion.empty(), facts.subprogramVersion));
+    image(object, facts.subprogram)
+        .raw(u"version", nullable(!facts.subprogramVersion.empty(), facts.subprogramVersion));
     return object.take();
 }
 
@@ -77,8 +78,8 @@ std::u16string library(const InstallationFacts& facts) {
 
     std::vector<std::u16string> imports;
     for (const ImportFacts& dll : facts.imports) {
-        const bool found = dll.place == DllPlace::Folder || dll.place == DllPlace::SystemFolder ||
-                           dll.place == DllPlace::ApiSet;
+        const bool found =
+            dll.place == DllPlace::Folder || dll.place == DllPlace::SystemFolder || dll.place == DllPlace::ApiSet;
         imports.push_back(JsonObject()
                               .string(u"name", widenBytes(dll.name))
                               .flag(u"found", found)

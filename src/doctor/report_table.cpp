@@ -90,8 +90,8 @@ std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diag
     if (!facts.subprogramVersion.empty()) subprogram += u", version " + facts.subprogramVersion;
     table.row(kSubprogramFile, subprogram);
     librarySection(table, facts);
-    table.row(kMainApplicationFile, facts.mainApplication.present ? u"present beside the subprogram"
-                                                                  : u"missing beside the subprogram");
+    table.row(kMainApplicationFile,
+              facts.mainApplication.present ? u"present beside the subprogram" : u"missing beside the subprogram");
     table.row(u"main application", runningSummary(facts));
 
     if (!diagnosis.findings.empty()) table.line();

@@ -19,7 +19,8 @@ constexpr int kWrongArguments = 2;
 void write(std::FILE* stream, std::u16string_view text) {
     if (text.empty()) return;
     const std::wstring wide = camsub::doctor::win32::toWide(text);
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -44,8 +45,8 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
 
-    const std::wstring folder = parsed.arguments.folder.empty() ? win32::ownFolder()
-                                                                : win32::fullPath(win32::toWide(parsed.arguments.folder));
+    const std::wstring folder =
+        parsed.arguments.folder.empty() ? win32::ownFolder() : win32::fullPath(win32::toWide(parsed.arguments.folder));
     if (!win32::isFolder(folder)) {
         write(stderr, u"camsub-doctor: not a folder: " + win32::fromWide(folder) + u"\n" +
                           std::u16string(kDoctorUsage) + u"\n");

@@ -38,7 +38,8 @@ void findUnusedCopies(InstallationFacts& facts, std::wstring_view file, const st
     std::vector<std::wstring> seen;
     for (const std::wstring& candidate : candidates) {
         const auto same = [&](const std::wstring& other) { return sameFolder(candidate, other); };
-        if (std::any_of(searched.begin(), searched.end(), same) || std::any_of(seen.begin(), seen.end(), same)) continue;
+        if (std::any_of(searched.begin(), searched.end(), same) || std::any_of(seen.begin(), seen.end(), same))
+            continue;
         seen.push_back(candidate);
         const std::wstring path = join(fullPath(candidate), file);
         if (isFile(path)) facts.unusedCopies.push_back(fromWide(path));
@@ -56,8 +57,9 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     facts.subprogram = examineFile(subprogramPath, {});
     if (facts.subprogram.present) facts.subprogramVersion = fileVersion(subprogramPath);
     // A subprogram that cannot be read is taken to be of the doctor's own architecture.
-    const std::uint16_t machine =
-        facts.subprogram.pe.headersRead() && facts.subprogram.present ? facts.subprogram.pe.image.machine : doctorMachine();
+    const std::uint16_t machine = facts.subprogram.pe.headersRead() && facts.subprogram.present
+                                      ? facts.subprogram.pe.image.machine
+                                      : doctorMachine();
 
     const SearchRule rule = subprogramSearchRule(folder, machine);
     const std::wstring libraryFile = toWide(kCameraLibraryFile);

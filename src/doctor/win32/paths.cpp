@@ -32,9 +32,8 @@ std::wstring withoutTrailingSeparator(std::wstring path) {
 }  // namespace
 
 std::wstring fullPath(const std::wstring& path) {
-    std::wstring full = growingText([&](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
-    });
+    std::wstring full = growingText(
+        [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
     return withoutTrailingSeparator(full.empty() ? path : full);
 }
 
@@ -54,8 +53,8 @@ std::wstring currentFolder() {
 }
 
 std::vector<std::wstring> pathFolders() {
-    const std::wstring path = growingText(
-        [](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(L"PATH", buffer, size); });
+    const std::wstring path =
+        growingText([](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(L"PATH", buffer, size); });
     std::vector<std::wstring> folders;
     std::size_t start = 0;
     while (start <= path.size()) {

@@ -16,7 +16,8 @@ constexpr DWORD kApplicationFolderFlags = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | 
 constexpr DWORD kSystemFolderFlags = LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 // The folders AddDllDirectory adds: the subprogram adds none, so they add nothing here.
 constexpr DWORD kUserFolderFlags = LOAD_LIBRARY_SEARCH_USER_DIRS;
-static_assert((winapi::kCameraLibrarySearchFlags & ~(kApplicationFolderFlags | kSystemFolderFlags | kUserFolderFlags)) == 0,
+static_assert((winapi::kCameraLibrarySearchFlags &
+               ~(kApplicationFolderFlags | kSystemFolderFlags | kUserFolderFlags)) == 0,
               "the doctor follows only the search folders it knows; teach it the new ones");
 
 // GetSystemDirectoryW and its siblings share one shape, calling convention included.
@@ -33,7 +34,8 @@ using ApiSetQueryApiSetPresenceFunction = LONG(WINAPI*)(PCUNICODE_STRING, PBOOLE
 
 DllPlace askSystemForApiSet(const std::string& dll) {
     const winapi::ScopedModule ntdll = winapi::loadSystemLibrary(L"ntdll.dll");
-    const auto query = winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
+    const auto query =
+        winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
     std::u16string name = widenBytes(dll);
     // The contract's name, without the file extension.
@@ -77,7 +79,8 @@ std::wstring systemFolderFor(std::uint16_t machine) {
 }
 
 DllPlace SearchRule::find(const std::wstring& file, std::wstring* foundAt) const {
-    for (const auto& [searched, place] : {std::pair{&folder, DllPlace::Folder}, std::pair{&systemFolder, DllPlace::SystemFolder}}) {
+    for (const auto& [searched, place] :
+         {std::pair{&folder, DllPlace::Folder}, std::pair{&systemFolder, DllPlace::SystemFolder}}) {
         if (searched->empty()) continue;
         const std::wstring path = join(*searched, file);
         if (isFile(path)) {

@@ -26,15 +26,16 @@ LoadFacts loadCameraLibrary() {
 
 std::u16string systemMessage(std::uint32_t code, std::u16string_view subject) {
     wchar_t buffer[512] = {};
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                                    static_cast<DWORD>(std::size(buffer)), nullptr);
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                    buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
     while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' || buffer[length - 1] == L' ')) {
         --length;
     }
     // Inserts are left alone when formatting (their kinds are unknown here);
     // the first, where a message has one, names the file.
     std::u16string message = fromWide(std::wstring_view(buffer, length));
-    for (std::size_t at = message.find(u"%1"); at != std::u16string::npos; at = message.find(u"%1", at + subject.size())) {
+    for (std::size_t at = message.find(u"%1"); at != std::u16string::npos;
+         at = message.find(u"%1", at + subject.size())) {
         message.replace(at, 2, subject);
     }
     return message;
@@ -90,9 +91,12 @@ BOOL CALLBACK surveyWindow(HWND window, LPARAM context) {
 std::optional<std::vector<MarkedWindow>> markedWindows() {
     const winapi::ScopedModule user32 = winapi::loadSystemLibrary(L"user32.dll");
     const auto enumWindows = CAMSUB_SYSTEM_FUNCTION(user32.get(), EnumWindows);
-    WindowSurvey survey{CAMSUB_SYSTEM_FUNCTION(user32.get(), GetPropW), CAMSUB_SYSTEM_FUNCTION(user32.get(), IsIconic),
-                        CAMSUB_SYSTEM_FUNCTION(user32.get(), GetWindowThreadProcessId), {}};
-    if (enumWindows == nullptr || survey.getProp == nullptr || survey.isIconic == nullptr || survey.processOf == nullptr) {
+    WindowSurvey survey{CAMSUB_SYSTEM_FUNCTION(user32.get(), GetPropW),
+                        CAMSUB_SYSTEM_FUNCTION(user32.get(), IsIconic),
+                        CAMSUB_SYSTEM_FUNCTION(user32.get(), GetWindowThreadProcessId),
+                        {}};
+    if (enumWindows == nullptr || survey.getProp == nullptr || survey.isIconic == nullptr ||
+        survey.processOf == nullptr) {
         return std::nullopt;
     }
     enumWindows(surveyWindow, reinterpret_cast<LPARAM>(&survey));

@@ -42,7 +42,8 @@ std::string json(const std::filesystem::path& path) {
 }
 
 void expectParts(const std::string& output, const std::vector<std::string>& parts) {
-    for (const std::string& part : parts) EXPECT_TRUE(contains(output, part)) << "missing: " << part << "\nin:\n" << output;
+    for (const std::string& part : parts)
+        EXPECT_TRUE(contains(output, part)) << "missing: " << part << "\nin:\n" << output;
 }
 
 // The commands' lines of the table, "can work" or "CANNOT WORK" each.
@@ -63,17 +64,15 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     EXPECT_EQ(table.end, ChildEnd::Exited);
     EXPECT_EQ(table.exitCode, 0u) << table.output;
     EXPECT_TRUE(table.errorOutput.empty());
-    expectParts(table.output,
-                {crlf("camsub-doctor       1.0.0\nfolder              " + shown(folder) +
-                      "\n\n"),
-                 crlf("\norviZILCAMSub.exe   present, x64, version 1.0.0.0\n"),
-                 crlf("\nORVIZIL_CAM.dll     present, x64, " +
-                      shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
-                 crlf("\n  imports           KERNEL32.dll: system folder\n"),
-                 crlf("\n  imports           msvcrt.dll: system folder\n"),
-                 crlf("\n  exports           ORVI_GetDeviceList: present\n"),
-                 crlf("\norviZIL.exe         present beside the subprogram\n"),
-                 commandLines(true, true, true, true, true)});
+    expectParts(
+        table.output,
+        {crlf("camsub-doctor       1.0.0\nfolder              " + shown(folder) + "\n\n"),
+         crlf("\norviZILCAMSub.exe   present, x64, version 1.0.0.0\n"),
+         crlf("\nORVIZIL_CAM.dll     present, x64, " + shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
+         crlf("\n  imports           KERNEL32.dll: system folder\n"),
+         crlf("\n  imports           msvcrt.dll: system folder\n"),
+         crlf("\n  exports           ORVI_GetDeviceList: present\n"),
+         crlf("\norviZIL.exe         present beside the subprogram\n"), commandLines(true, true, true, true, true)});
     EXPECT_FALSE(contains(table.output, "stop "));
     EXPECT_FALSE(contains(table.output, "warning "));
 
@@ -82,35 +81,36 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     ASSERT_FALSE(object.output.empty());
     EXPECT_EQ(object.output.front(), '{');
     EXPECT_EQ(object.output.find('\n'), object.output.size() - 1) << "one JSON object on one line";
-    expectParts(object.output,
-                {"{\"doctorVersion\":\"1.0.0\",\"folder\":\"" + json(folder) + "\",",
-                 "\"subprogram\":{\"path\":\"" + json(folder / L"orviZILCAMSub.exe") +
-                     "\",\"present\":true,\"validImage\":true,\"defect\":null,\"architecture\":\"x64\","
-                     "\"version\":\"1.0.0.0\"}",
-                 "\"foundIn\":\"folder\",\"matchesSubprogram\":true,",
-                 "{\"name\":\"KERNEL32.dll\",\"found\":true,\"where\":\"system folder\"}",
-                 "{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
-                 "{\"name\":\"ORVI_GetDeviceList\",\"present\":true,\"command\":5,",
-                 "\"load\":{\"result\":\"loaded\",\"errorCode\":null,\"errorMessage\":null}",
-                 "\"unusedCopies\":[]", "\"exitCode\":0}\r\n"});
+    expectParts(object.output, {"{\"doctorVersion\":\"1.0.0\",\"folder\":\"" + json(folder) + "\",",
+                                "\"subprogram\":{\"path\":\"" + json(folder / L"orviZILCAMSub.exe") +
+                                    "\",\"present\":true,\"validImage\":true,\"defect\":null,\"architecture\":\"x64\","
+                                    "\"version\":\"1.0.0.0\"}",
+                                "\"foundIn\":\"folder\",\"matchesSubprogram\":true,",
+                                "{\"name\":\"KERNEL32.dll\",\"found\":true,\"where\":\"system folder\"}",
+                                "{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
+                                "{\"name\":\"ORVI_GetDeviceList\",\"present\":true,\"command\":5,",
+                                "\"load\":{\"result\":\"loaded\",\"errorCode\":null,\"errorMessage\":null}",
+                                "\"unusedCopies\":[]", "\"exitCode\":0}\r\n"});
     EXPECT_FALSE(contains(object.output, "\"canWork\":false"));
 }
 
 TEST(DoctorE2eTest, A32BitLibraryBesideThe64BitSubprogramNamesTheBuildToUse) {
     const RunResult table = doctor(L"x86-library");
     EXPECT_EQ(table.exitCode, 1u) << table.output;
-    expectParts(table.output,
-                {crlf("\nORVIZIL_CAM.dll     present, x86, "),
-                 crlf("\nstop                ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install "
-                      "the x64 build of ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe (stops commands 1, "
-                      "2, 5)\n"),
-                 commandLines(false, false, true, true, false)});
+    expectParts(
+        table.output,
+        {crlf("\nORVIZIL_CAM.dll     present, x86, "),
+         crlf("\nstop                ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install "
+              "the x64 build of ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe (stops commands 1, "
+              "2, 5)\n"),
+         commandLines(false, false, true, true, false)});
 
     // The doctor cannot load it either, and says why instead of trying.
     const RunResult object = doctor(L"x86-library", {L"--load", L"--json"});
     EXPECT_EQ(object.exitCode, 1u);
     expectParts(object.output, {"\"architecture\":\"x86\",\"foundIn\":\"folder\",\"matchesSubprogram\":false,",
-                                "\"load\":{\"result\":\"skipped\",", "{\"id\":\"architecture-mismatch\",\"severity\":"
+                                "\"load\":{\"result\":\"skipped\",",
+                                "{\"id\":\"architecture-mismatch\",\"severity\":"
                                 "\"stop\",\"stopsCommands\":[1,2,5],",
                                 "{\"id\":\"load-skipped\",\"severity\":\"note\",", "\"exitCode\":1}"});
 }
@@ -118,11 +118,12 @@ TEST(DoctorE2eTest, A32BitLibraryBesideThe64BitSubprogramNamesTheBuildToUse) {
 TEST(DoctorE2eTest, ALibraryImportingAnAbsentDllNamesIt) {
     const RunResult table = doctor(L"missing-import");
     EXPECT_EQ(table.exitCode, 1u) << table.output;
-    expectParts(table.output, {crlf("\n  imports           camsub_fixture_absent.dll: missing\n"),
-                               "ORVIZIL_CAM.dll needs camsub_fixture_absent.dll, which is neither in " +
-                                   shown(fixture(L"missing-import")) +
-                                   " nor in the system folder: copy it beside orviZILCAMSub.exe (stops commands 1, 2, 5)",
-                               commandLines(false, false, true, true, false)});
+    expectParts(
+        table.output,
+        {crlf("\n  imports           camsub_fixture_absent.dll: missing\n"),
+         "ORVIZIL_CAM.dll needs camsub_fixture_absent.dll, which is neither in " + shown(fixture(L"missing-import")) +
+             " nor in the system folder: copy it beside orviZILCAMSub.exe (stops commands 1, 2, 5)",
+         commandLines(false, false, true, true, false)});
 
     // Loaded for real, the system refuses it: the module was not found.
     const RunResult loaded = doctor(L"missing-import", {L"--json", L"--load"});
@@ -142,10 +143,11 @@ TEST(DoctorE2eTest, ApiSetNamesAreResolvedByTheSystem) {
 
     const RunResult unknown = doctor(L"unknown-api-set", {L"--json"});
     EXPECT_EQ(unknown.exitCode, 1u) << unknown.output;
-    expectParts(unknown.output,
-                {"{\"name\":\"api-ms-win-camsub-fixture-l1-1-0.dll\",\"found\":false,\"where\":\"unknown API set\"}",
-                 "{\"id\":\"api-set-unknown\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],\"text\":\"ORVIZIL_CAM.dll "
-                 "needs the API set api-ms-win-camsub-fixture-l1-1-0.dll, which this system does not provide\"}"});
+    expectParts(
+        unknown.output,
+        {"{\"name\":\"api-ms-win-camsub-fixture-l1-1-0.dll\",\"found\":false,\"where\":\"unknown API set\"}",
+         "{\"id\":\"api-set-unknown\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],\"text\":\"ORVIZIL_CAM.dll "
+         "needs the API set api-ms-win-camsub-fixture-l1-1-0.dll, which this system does not provide\"}"});
 }
 
 TEST(DoctorE2eTest, EachMissingExportIsAWarningThatStopsNothing) {
@@ -199,11 +201,11 @@ TEST(DoctorE2eTest, AFileThatIsNotAPeImageIsNamedAsSuch) {
 TEST(DoctorE2eTest, WithoutTheMainApplicationBesideItCommand4CannotWork) {
     const RunResult table = doctor(L"no-main-application");
     EXPECT_EQ(table.exitCode, 1u) << table.output;
-    expectParts(table.output, {crlf("\norviZIL.exe         missing beside the subprogram\n"),
-                               "orviZIL.exe is not beside orviZILCAMSub.exe in " +
-                                   shown(fixture(L"no-main-application")) +
-                                   ": command 4 starts it only from there (stops command 4)",
-                               commandLines(true, true, true, false, true)});
+    expectParts(table.output,
+                {crlf("\norviZIL.exe         missing beside the subprogram\n"),
+                 "orviZIL.exe is not beside orviZILCAMSub.exe in " + shown(fixture(L"no-main-application")) +
+                     ": command 4 starts it only from there (stops command 4)",
+                 commandLines(true, true, true, false, true)});
 }
 
 // The value of an environment variable of this process, which the doctor inherits.
@@ -230,15 +232,12 @@ TEST(DoctorE2eTest, CopiesInTheWorkingDirectoryOrOnPathAreNamedAsNeverUsed) {
     const std::string never =
         " is never used: orviZILCAMSub.exe looks only in its own folder and the system folder, never in the current "
         "directory or on PATH";
-    expectParts(table.output,
-                {"ORVIZIL_CAM.dll is neither in " +
-                     shown(fixture(L"library-in-working-directory")) +
-                     " nor in the system folder",
-                 "\r\nwarning             " + shown(working / L"ORVIZIL_CAM.dll") + never,
-                 "\r\nwarning             " + shown(working / L"orviZIL.exe") + never,
-                 "\r\nwarning             " + shown(onPath.path() / L"ORVIZIL_CAM.dll") +
-                     never,
-                 commandLines(false, false, true, false, false)});
+    expectParts(table.output, {"ORVIZIL_CAM.dll is neither in " + shown(fixture(L"library-in-working-directory")) +
+                                   " nor in the system folder",
+                               "\r\nwarning             " + shown(working / L"ORVIZIL_CAM.dll") + never,
+                               "\r\nwarning             " + shown(working / L"orviZIL.exe") + never,
+                               "\r\nwarning             " + shown(onPath.path() / L"ORVIZIL_CAM.dll") + never,
+                               commandLines(false, false, true, false, false)});
 
     expectParts(good.output, {"\"unusedCopies\":[\"" + json(onPath.path() / L"ORVIZIL_CAM.dll") + "\"]"});
     EXPECT_EQ(loaded.exitCode, 1u);
@@ -269,7 +268,8 @@ private:
 
 TEST(DoctorE2eTest, ARunningMainApplicationIsReportedAndLeftAlone) {
     const RunResult none = doctor(L"good", {L"--json"});
-    expectParts(none.output, {"\"runningWindows\":[]", "{\"id\":\"main-application-not-running\",\"severity\":\"note\""});
+    expectParts(none.output,
+                {"\"runningWindows\":[]", "{\"id\":\"main-application-not-running\",\"severity\":\"note\""});
     EXPECT_EQ(none.exitCode, 0u);
 
     MarkedWindow window;
@@ -279,8 +279,7 @@ TEST(DoctorE2eTest, ARunningMainApplicationIsReportedAndLeftAlone) {
 
     const RunResult running = doctor(L"good", {L"--json"});
     EXPECT_EQ(running.exitCode, 0u);
-    expectParts(running.output,
-                {"{\"processId\":" + std::to_string(::GetCurrentProcessId()) + ",\"minimised\":true}"});
+    expectParts(running.output, {"{\"processId\":" + std::to_string(::GetCurrentProcessId()) + ",\"minimised\":true}"});
     EXPECT_FALSE(contains(running.output, "main-application-not-running"));
 
     const RunResult table = doctor(L"good");
@@ -311,10 +310,11 @@ TEST(DoctorE2eTest, ArgumentsVersionAndAnotherFolder) {
     const std::filesystem::path other = fixture(L"without-ORVI_GetPType");
     const RunResult elsewhere = doctor(L"good", {other.wstring(), L"--json", L"--load"});
     EXPECT_EQ(elsewhere.exitCode, 0u);
-    expectParts(elsewhere.output, {"\"folder\":\"" + json(other) + "\"", "{\"name\":\"ORVI_GetPType\",\"present\":false,",
-                                   "\"load\":{\"result\":\"skipped\",",
-                                   "--load loads the library exactly as orviZILCAMSub.exe does only from the doctor's "
-                                   "own folder"});
+    expectParts(elsewhere.output,
+                {"\"folder\":\"" + json(other) + "\"", "{\"name\":\"ORVI_GetPType\",\"present\":false,",
+                 "\"load\":{\"result\":\"skipped\",",
+                 "--load loads the library exactly as orviZILCAMSub.exe does only from the doctor's "
+                 "own folder"});
 }
 
 TEST(DoctorE2eTest, TheDoctorCarriesTheProjectVersion) {

@@ -47,35 +47,58 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
         std::u16string_view says;
     };
     const std::vector<Case> cases{
-        {"subprogram-missing", [](InstallationFacts& f) { f.subprogram.present = false; }, {1, 2, 3, 4, 5},
+        {"subprogram-missing",
+         [](InstallationFacts& f) { f.subprogram.present = false; },
+         {1, 2, 3, 4, 5},
          u"orviZILCAMSub.exe is not in C:\\orviZIL"},
-        {"subprogram-not-pe", [](InstallationFacts& f) { f.subprogram.pe.defect = PeDefect::NoMzSignature; },
-         {1, 2, 3, 4, 5}, u"MZ signature"},
+        {"subprogram-not-pe",
+         [](InstallationFacts& f) { f.subprogram.pe.defect = PeDefect::NoMzSignature; },
+         {1, 2, 3, 4, 5},
+         u"MZ signature"},
         {"library-missing",
          [](InstallationFacts& f) {
              f.library.present = false;
              f.libraryPlace = DllPlace::Missing;
          },
-         {1, 2, 5}, u"neither in C:\\orviZIL nor in the system folder"},
-        {"library-not-pe", [](InstallationFacts& f) { f.library.pe.defect = PeDefect::NoPeSignature; }, {1, 2, 5},
+         {1, 2, 5},
+         u"neither in C:\\orviZIL nor in the system folder"},
+        {"library-not-pe",
+         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::NoPeSignature; },
+         {1, 2, 5},
          u"is not a Windows DLL: the PE signature is missing"},
-        {"library-damaged", [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ImportNameUnterminated; },
-         {1, 2, 5}, u"an imported DLL's name has no end"},
-        {"architecture-mismatch", [](InstallationFacts& f) { f.library.pe.image.machine = kMachineI386; }, {1, 2, 5},
+        {"library-damaged",
+         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ImportNameUnterminated; },
+         {1, 2, 5},
+         u"an imported DLL's name has no end"},
+        {"architecture-mismatch",
+         [](InstallationFacts& f) { f.library.pe.image.machine = kMachineI386; },
+         {1, 2, 5},
          u"ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install the x64 build of "
          u"ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe"},
-        {"import-missing", [](InstallationFacts& f) { f.imports[1].place = DllPlace::Missing; }, {1, 2, 5},
+        {"import-missing",
+         [](InstallationFacts& f) { f.imports[1].place = DllPlace::Missing; },
+         {1, 2, 5},
          u"needs helper.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside"},
         {"api-set-unknown",
-         [](InstallationFacts& f) { f.imports.push_back({"api-ms-win-core-future-l1-1-0.dll", DllPlace::ApiSetUnknown}); },
-         {1, 2, 5}, u"api-ms-win-core-future-l1-1-0.dll, which this system does not provide"},
+         [](InstallationFacts& f) {
+             f.imports.push_back({"api-ms-win-core-future-l1-1-0.dll", DllPlace::ApiSetUnknown});
+         },
+         {1, 2, 5},
+         u"api-ms-win-core-future-l1-1-0.dll, which this system does not provide"},
         {"load-failed",
-         [](InstallationFacts& f) { f.load = {LoadCheck::Failed, 126, u"The specified module could not be found."}; },
-         {1, 2, 5}, u"could not be loaded: error 126, The specified module could not be found."},
-        {"main-application-missing", [](InstallationFacts& f) { f.mainApplication.present = false; }, {4},
+         [](InstallationFacts& f) {
+             f.load = {LoadCheck::Failed, 126, u"The specified module could not be found."};
+         },
+         {1, 2, 5},
+         u"could not be loaded: error 126, The specified module could not be found."},
+        {"main-application-missing",
+         [](InstallationFacts& f) { f.mainApplication.present = false; },
+         {4},
          u"orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL"},
-        {"main-application-not-pe", [](InstallationFacts& f) { f.mainApplication.pe.defect = PeDefect::NoDosHeader; },
-         {4}, u"is not a Windows program"},
+        {"main-application-not-pe",
+         [](InstallationFacts& f) { f.mainApplication.pe.defect = PeDefect::NoDosHeader; },
+         {4},
+         u"is not a Windows program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -137,12 +160,16 @@ TEST(DiagnosisTest, FindingsThatStopNothing) {
          [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ExportNameTableOutsideFile; }, Severity::Warning,
          u"export name table"},
         {"api-set-unverified",
-         [](InstallationFacts& f) { f.imports.push_back({"api-ms-win-core-x-l1-1-0.dll", DllPlace::ApiSetUnverified}); },
+         [](InstallationFacts& f) {
+             f.imports.push_back({"api-ms-win-core-x-l1-1-0.dll", DllPlace::ApiSetUnverified});
+         },
          Severity::Warning, u"cannot be asked"},
-        {"unused-copy", [](InstallationFacts& f) { f.unusedCopies = {u"D:\\work\\ORVIZIL_CAM.dll"}; }, Severity::Warning,
-         u"D:\\work\\ORVIZIL_CAM.dll is never used"},
+        {"unused-copy", [](InstallationFacts& f) { f.unusedCopies = {u"D:\\work\\ORVIZIL_CAM.dll"}; },
+         Severity::Warning, u"D:\\work\\ORVIZIL_CAM.dll is never used"},
         {"main-application-several",
-         [](InstallationFacts& f) { f.markedWindows = std::vector<MarkedWindow>{{10, false}, {20, true}}; },
+         [](InstallationFacts& f) {
+             f.markedWindows = std::vector<MarkedWindow>{{10, false}, {20, true}};
+         },
          Severity::Warning, u"2 main application windows"},
         {"window-system-unavailable", [](InstallationFacts& f) { f.markedWindows.reset(); }, Severity::Note,
          u"window system"},

@@ -27,11 +27,9 @@ TEST(DoctorArgumentsTest, WrongArgumentsAreNamed) {
         std::u16string error;
     };
     const std::vector<Case> cases{
-        {{u"--jsn"}, u"unknown option --jsn"},
-        {{u"-json"}, u"unknown option -json"},
+        {{u"--jsn"}, u"unknown option --jsn"},          {{u"-json"}, u"unknown option -json"},
         {{u"/json", u"x"}, u"more than one folder: x"},  // "/json" is a folder's name, not an option
-        {{u"a", u"b"}, u"more than one folder: b"},
-        {{u""}, u"the folder is empty"},
+        {{u"a", u"b"}, u"more than one folder: b"},     {{u""}, u"the folder is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.error));

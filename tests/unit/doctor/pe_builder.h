@@ -22,16 +22,16 @@ struct PeSpec {
 
 struct PeBytes {
     std::vector<std::uint8_t> bytes;
-    std::size_t ntHeaders = 0;           // "PE\0\0"
+    std::size_t ntHeaders = 0;  // "PE\0\0"
     std::size_t optionalHeader = 0;
     std::size_t sectionTable = 0;
     std::size_t sectionTableEnd = 0;
-    std::size_t importDescriptors = 0;   // first descriptor
+    std::size_t importDescriptors = 0;  // first descriptor
     std::vector<std::size_t> importNames;
     std::size_t exportDirectory = 0;
     std::size_t exportNameTable = 0;
-    std::size_t sectionData = 0;         // file offset of the section's raw data
-    std::uint32_t sectionAddress = 0;    // its address in the loaded image
+    std::size_t sectionData = 0;       // file offset of the section's raw data
+    std::uint32_t sectionAddress = 0;  // its address in the loaded image
     std::size_t sectionSize = 0;
 
     void put16(std::size_t at, std::uint16_t value) {

@@ -139,7 +139,8 @@ TEST(PeImageTest, DamagedHeadersAreNamed) {
          [](PeBytes& pe) { pe.put32(0x3C, static_cast<std::uint32_t>(pe.bytes.size() - 10)); },
          PeDefect::NtHeadersOutsideFile},
         {"no PE signature", [](PeBytes& pe) { pe.bytes[pe.ntHeaders + 1] = 'X'; }, PeDefect::NoPeSignature},
-        {"ROM image magic", [](PeBytes& pe) { pe.put16(pe.optionalHeader, 0x107); }, PeDefect::UnknownOptionalHeaderMagic},
+        {"ROM image magic", [](PeBytes& pe) { pe.put16(pe.optionalHeader, 0x107); },
+         PeDefect::UnknownOptionalHeaderMagic},
         {"optional header too small for its form", [](PeBytes& pe) { pe.put16(pe.ntHeaders + 20, 96); },
          PeDefect::OptionalHeaderTruncated},
         {"optional header past the end", [](PeBytes& pe) { pe.put16(pe.ntHeaders + 20, 0xFFFF); },
@@ -229,7 +230,8 @@ TEST(PeImageTest, EndlessOrHugeImportDirectoriesAreCut) {
         // The directory moved into the padding, which is filled with descriptors to its end.
         const std::size_t start = pe.bytes.size() - 5000 * 20;
         pe.put32(pe.directory(1), pe.addressOf(start));
-        for (std::size_t at = start; at + 20 <= pe.bytes.size(); at += 20) pe.put32(at + 12, pe.addressOf(pe.importNames.front()));
+        for (std::size_t at = start; at + 20 <= pe.bytes.size(); at += 20)
+            pe.put32(at + 12, pe.addressOf(pe.importNames.front()));
         const PeReadResult result = readAll(pe.bytes);
         EXPECT_EQ(result.defect, PeDefect::TooManyImports);
         EXPECT_EQ(result.image.importedDlls, std::vector<std::string>{"KERNEL32.dll"});

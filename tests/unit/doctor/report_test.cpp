@@ -12,6 +12,12 @@ namespace {
 
 bool contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
 
+void expectParts(const std::u16string& text, std::initializer_list<std::u16string_view> parts) {
+    for (std::u16string_view part : parts) {
+        EXPECT_TRUE(contains(text, part)) << testing::PrintToString(std::u16string(part));
+    }
+}
+
 TEST(ReportTest, JsonStringsAreEscaped) {
     struct Case {
         std::u16string text;
@@ -20,7 +26,7 @@ TEST(ReportTest, JsonStringsAreEscaped) {
     const std::vector<Case> cases{
         {u"C:\\a \"b\"", u"\"C:\\\\a \\\"b\\\"\""},
         {u"line\nend\r\ttab", u"\"line\\nend\\r\\ttab\""},
-        {std::u16string(u"nul\0bell\x07" u"del\x7F", 13), u"\"nul\\u0000bell\\u0007del\\u007f\""},
+        {std::u16string(u"nul\0bell\7del\177", 13), u"\"nul\\u0000bell\\u0007del\\u007f\""},
         {u"\u51E6\u7406 \U0001F4F7", u"\"\u51E6\u7406 \U0001F4F7\""},
         {u"lone \xD800 high", u"\"lone \\ud800 high\""},
         {u"lone \xDC00 low", u"\"lone \\udc00 low\""},
@@ -40,21 +46,17 @@ TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {
     EXPECT_EQ(json.front(), u'{');
     EXPECT_EQ(json.substr(json.size() - 2), u"}\n");
     EXPECT_EQ(json.find(u'\n'), json.size() - 1) << "one line";
-    for (std::u16string_view part :
-         {std::u16string_view(u"{\"doctorVersion\":\"1.2.3\",\"folder\":\"C:\\\\orviZIL\",\"subprogram\":{"),
-          std::u16string_view(u"\"subprogram\":{\"path\":\"C:\\\\orviZIL\\\\orviZILCAMSub.exe\",\"present\":true,"
-                              u"\"validImage\":true,\"defect\":null,\"architecture\":\"x64\",\"version\":\"1.2.3.0\"}"),
-          std::u16string_view(u"\"foundIn\":\"folder\",\"matchesSubprogram\":true,\"imports\":[{\"name\":\"KERNEL32.dll\","
-                              u"\"found\":true,\"where\":\"system folder\"},{\"name\":\"helper.dll\",\"found\":true,"
-                              u"\"where\":\"folder\"}]"),
-          std::u16string_view(u"{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,"),
-          std::u16string_view(u"\"load\":{\"result\":\"not requested\",\"errorCode\":null,\"errorMessage\":null}"),
-          std::u16string_view(u"\"runningWindows\":[]"),
-          std::u16string_view(u"\"unusedCopies\":[]"),
-          std::u16string_view(u"{\"command\":4,\"title\":\"restart the main application\",\"canWork\":true}"),
-          std::u16string_view(u"\"exitCode\":0}")}) {
-        EXPECT_TRUE(contains(json, part)) << testing::PrintToString(std::u16string(part));
-    }
+    expectParts(json,
+                {u"{\"doctorVersion\":\"1.2.3\",\"folder\":\"C:\\\\orviZIL\",\"subprogram\":{",
+                 u"\"subprogram\":{\"path\":\"C:\\\\orviZIL\\\\orviZILCAMSub.exe\",\"present\":true,"
+                 u"\"validImage\":true,\"defect\":null,\"architecture\":\"x64\",\"version\":\"1.2.3.0\"}",
+                 u"\"foundIn\":\"folder\",\"matchesSubprogram\":true,\"imports\":[{\"name\":\"KERNEL32.dll\","
+                 u"\"found\":true,\"where\":\"system folder\"},{\"name\":\"helper.dll\",\"found\":true,"
+                 u"\"where\":\"folder\"}]",
+                 u"{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
+                 u"\"load\":{\"result\":\"not requested\",\"errorCode\":null,\"errorMessage\":null}",
+                 u"\"runningWindows\":[]", u"\"unusedCopies\":[]",
+                 u"{\"command\":4,\"title\":\"restart the main application\",\"canWork\":true}", u"\"exitCode\":0}"});
 }
 
 TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
@@ -64,19 +66,15 @@ TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
     facts.load = {LoadCheck::Failed, 193, u"Bad \"image\""};
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string json = formatJson(facts, diagnose(facts));
-    for (std::u16string_view part :
-         {std::u16string_view(u"{\"id\":\"load-failed\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],"
-                              u"\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 193, Bad \\\"image\\\"\"}"),
-          std::u16string_view(u"\"load\":{\"result\":\"failed\",\"errorCode\":193,\"errorMessage\":\"Bad \\\"image\\\"\"}"),
-          std::u16string_view(u"{\"id\":\"main-application-missing\",\"severity\":\"stop\",\"stopsCommands\":[4],"),
-          std::u16string_view(u"{\"id\":\"export-missing\",\"severity\":\"warning\",\"stopsCommands\":[],"),
-          std::u16string_view(u"{\"name\":\"ORVI_GetDeviceList\",\"present\":false,"),
-          std::u16string_view(u"\"runningWindows\":[{\"processId\":77,\"minimised\":true}]"),
-          std::u16string_view(u"{\"command\":3,\"title\":\"close the main application\",\"canWork\":true}"),
-          std::u16string_view(u"{\"command\":5,\"title\":\"device list\",\"canWork\":false}"),
-          std::u16string_view(u"\"exitCode\":1}")}) {
-        EXPECT_TRUE(contains(json, part)) << testing::PrintToString(std::u16string(part));
-    }
+    expectParts(json, {u"{\"id\":\"load-failed\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],"
+                       u"\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 193, Bad \\\"image\\\"\"}",
+                       u"\"load\":{\"result\":\"failed\",\"errorCode\":193,\"errorMessage\":\"Bad \\\"image\\\"\"}",
+                       u"{\"id\":\"main-application-missing\",\"severity\":\"stop\",\"stopsCommands\":[4],",
+                       u"{\"id\":\"export-missing\",\"severity\":\"warning\",\"stopsCommands\":[],",
+                       u"{\"name\":\"ORVI_GetDeviceList\",\"present\":false,",
+                       u"\"runningWindows\":[{\"processId\":77,\"minimised\":true}]",
+                       u"{\"command\":3,\"title\":\"close the main application\",\"canWork\":true}",
+                       u"{\"command\":5,\"title\":\"device list\",\"canWork\":false}", u"\"exitCode\":1}"});
 }
 
 TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
@@ -84,9 +82,10 @@ TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
     facts.library.pe.defect = PeDefect::NoMzSignature;
     facts.imports.clear();
     const std::u16string json = formatJson(facts, diagnose(facts));
-    EXPECT_TRUE(contains(json, u"\"validImage\":false,\"defect\":\"it does not start with the MZ signature of an "
-                               u"executable\",\"architecture\":null,\"foundIn\":\"folder\",\"matchesSubprogram\":null,"
-                               u"\"imports\":null,"));
+    EXPECT_TRUE(contains(json,
+                         u"\"validImage\":false,\"defect\":\"it does not start with the MZ signature of an "
+                         u"executable\",\"architecture\":null,\"foundIn\":\"folder\",\"matchesSubprogram\":null,"
+                         u"\"imports\":null,"));
     EXPECT_TRUE(contains(json, u"{\"name\":\"ORVI_IsUSB30\",\"present\":null,"));
 }
 
@@ -96,31 +95,30 @@ TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
     facts.library.pe.image.foundExports = {"ORVI_IsUSB30"};
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string table = formatTable(facts, diagnose(facts));
-    for (std::u16string_view line : {
-             std::u16string_view(u"camsub-doctor       1.2.3\nfolder              C:\\orviZIL\n\n"),
-             std::u16string_view(u"\norviZILCAMSub.exe   present, x64, version 1.2.3.0\n"),
-             std::u16string_view(u"\nORVIZIL_CAM.dll     present, x64, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"),
-             std::u16string_view(u"\n  imports           KERNEL32.dll: system folder\n"),
-             std::u16string_view(u"\n  imports           helper.dll: folder\n"),
-             std::u16string_view(u"\n  exports           ORVI_IsUSB30: present\n"),
-             std::u16string_view(u"\n  exports           ORVI_GetPType: missing\n"),
-             std::u16string_view(u"\n  load              not requested\n"),
-             std::u16string_view(u"\norviZIL.exe         missing beside the subprogram\n"),
-             std::u16string_view(u"\nmain application    running, 1 marked window(s): process 77 (minimised)\n"),
-             std::u16string_view(u"\nstop                orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL: "
-                                 u"command 4 starts it only from there (stops command 4)\n"),
-             std::u16string_view(u"\ncommand 3 close the main application    can work\n"),
-             std::u16string_view(u"\ncommand 4 restart the main application  CANNOT WORK\n"),
-         }) {
-        EXPECT_TRUE(contains(table, line)) << testing::PrintToString(std::u16string(line));
-    }
+    expectParts(table, {
+                           u"camsub-doctor       1.2.3\nfolder              C:\\orviZIL\n\n",
+                           u"\norviZILCAMSub.exe   present, x64, version 1.2.3.0\n",
+                           u"\nORVIZIL_CAM.dll     present, x64, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n",
+                           u"\n  imports           KERNEL32.dll: system folder\n",
+                           u"\n  imports           helper.dll: folder\n",
+                           u"\n  exports           ORVI_IsUSB30: present\n",
+                           u"\n  exports           ORVI_GetPType: missing\n",
+                           u"\n  load              not requested\n",
+                           u"\norviZIL.exe         missing beside the subprogram\n",
+                           u"\nmain application    running, 1 marked window(s): process 77 (minimised)\n",
+                           u"\nstop                orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL: "
+                           u"command 4 starts it only from there (stops command 4)\n",
+                           u"\ncommand 3 close the main application    can work\n",
+                           u"\ncommand 4 restart the main application  CANNOT WORK\n",
+                       });
 }
 
 TEST(ReportTest, TableOfAFailedLoadGivesCodeAndMessage) {
     InstallationFacts facts = goodInstallation();
     facts.load = {LoadCheck::Failed, 126, u"The specified module could not be found."};
     const std::u16string table = formatTable(facts, diagnose(facts));
-    EXPECT_TRUE(contains(table, u"\n  load              failed, error 126: The specified module could not be found.\n"));
+    EXPECT_TRUE(
+        contains(table, u"\n  load              failed, error 126: The specified module could not be found.\n"));
     EXPECT_TRUE(contains(table, u"(stops commands 1, 2, 5)\n"));
 }
 
@@ -131,10 +129,12 @@ TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
     facts.load = {LoadCheck::Failed, 193, u"ORVIZIL_CAM.dll is not a valid Win32 application."};
     const Diagnosis diagnosis = diagnose(facts);
     const std::u16string table = formatTable(facts, diagnosis);
-    EXPECT_TRUE(contains(table, u"\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ "
-                                u"signature of an executable, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"));
-    EXPECT_TRUE(contains(table, u"\n  load              failed, error 193: ORVIZIL_CAM.dll is not a valid Win32 "
-                                u"application.\n"));
+    EXPECT_TRUE(contains(table,
+                         u"\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ "
+                         u"signature of an executable, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"));
+    EXPECT_TRUE(contains(table,
+                         u"\n  load              failed, error 193: ORVIZIL_CAM.dll is not a valid Win32 "
+                         u"application.\n"));
     EXPECT_FALSE(contains(table, u"  exports"));
     EXPECT_EQ(std::count_if(diagnosis.findings.begin(), diagnosis.findings.end(),
                             [](const Finding& f) { return f.severity == Severity::Stop; }),
