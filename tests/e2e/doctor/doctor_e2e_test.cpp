@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "main_application_support.h"
 #include "orvizil/camsub_main_application.h"
 
 namespace camsub::e2e {
@@ -59,6 +60,8 @@ std::string commandLines(bool one, bool two, bool three, bool four, bool five) {
 }
 
 TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
+    // No other test's main application windows may add their warning meanwhile.
+    const DesktopLock desktop;
     const std::filesystem::path folder = fixture(L"good");
     const RunResult table = doctor(L"good");
     EXPECT_EQ(table.end, ChildEnd::Exited);
@@ -267,6 +270,8 @@ private:
 };
 
 TEST(DoctorE2eTest, ARunningMainApplicationIsReportedAndLeftAlone) {
+    // The only marked windows on the desktop are this test's.
+    const DesktopLock desktop;
     const RunResult none = doctor(L"good", {L"--json"});
     expectParts(none.output,
                 {"\"runningWindows\":[]", "{\"id\":\"main-application-not-running\",\"severity\":\"note\""});
