@@ -30,6 +30,11 @@ RunResult doctor(std::wstring_view name, const std::vector<std::wstring>& argume
 // A path as the doctor prints it in its table.
 std::string shown(const std::filesystem::path& path) { return utf8(std::wstring_view(path.wstring())); }
 
+// The project's version as the doctor prints its own, and as it reads the
+// subprogram's file version (four parts).
+const std::string kVersion = utf8(std::wstring_view(CAMSUB_EXPECTED_VERSION));
+const std::string kFileVersion = kVersion + ".0";
+
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // A path as it appears inside a JSON string.
@@ -69,8 +74,8 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     EXPECT_TRUE(table.errorOutput.empty());
     expectParts(
         table.output,
-        {crlf("camsub-doctor       1.0.0\nfolder              " + shown(folder) + "\n\n"),
-         crlf("\norviZILCAMSub.exe   present, x64, version 1.0.0.0\n"),
+        {crlf("camsub-doctor       " + kVersion + "\nfolder              " + shown(folder) + "\n\n"),
+         crlf("\norviZILCAMSub.exe   present, x64, version " + kFileVersion + "\n"),
          crlf("\nORVIZIL_CAM.dll     present, x64, " + shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
          crlf("\n  imports           KERNEL32.dll: system folder\n"),
          crlf("\n  imports           msvcrt.dll: system folder\n"),
@@ -84,10 +89,11 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     ASSERT_FALSE(object.output.empty());
     EXPECT_EQ(object.output.front(), '{');
     EXPECT_EQ(object.output.find('\n'), object.output.size() - 1) << "one JSON object on one line";
-    expectParts(object.output, {"{\"doctorVersion\":\"1.0.0\",\"folder\":\"" + json(folder) + "\",",
+    expectParts(object.output, {"{\"doctorVersion\":\"" + kVersion + "\",\"folder\":\"" + json(folder) + "\",",
                                 "\"subprogram\":{\"path\":\"" + json(folder / L"orviZILCAMSub.exe") +
                                     "\",\"present\":true,\"validImage\":true,\"defect\":null,\"architecture\":\"x64\","
-                                    "\"version\":\"1.0.0.0\"}",
+                                    "\"version\":\"" +
+                                    kFileVersion + "\"}",
                                 "\"foundIn\":\"folder\",\"matchesSubprogram\":true,",
                                 "{\"name\":\"KERNEL32.dll\",\"found\":true,\"where\":\"system folder\"}",
                                 "{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
@@ -300,7 +306,7 @@ TEST(DoctorE2eTest, ARunningMainApplicationIsReportedAndLeftAlone) {
 TEST(DoctorE2eTest, ArgumentsVersionAndAnotherFolder) {
     const RunResult version = doctor(L"good", {L"--version"});
     EXPECT_EQ(version.exitCode, 0u);
-    EXPECT_EQ(version.output, crlf("camsub-doctor " + utf8(std::wstring_view(CAMSUB_EXPECTED_VERSION)) + "\n"));
+    EXPECT_EQ(version.output, crlf("camsub-doctor " + kVersion + "\n"));
 
     for (const std::vector<std::wstring>& wrong :
          {std::vector<std::wstring>{L"--frobnicate"}, {L"a", L"b"}, {L"no-such-folder-here"}}) {
