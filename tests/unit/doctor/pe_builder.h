@@ -11,7 +11,7 @@
 
 namespace camsub::doctor::test {
 
-struct PeSpec {
+struct ImageRequest {
     std::uint16_t machine = 0x8664;
     bool pe32Plus = true;
     std::uint16_t characteristics = 0x2022;  // DLL, executable, large-address-aware
@@ -49,10 +49,10 @@ struct PeBytes {
     bool pe32Plus = true;
 };
 
-inline PeBytes buildPe(const PeSpec& spec) {
+inline PeBytes buildPe(const ImageRequest& request) {
     PeBytes pe;
-    pe.pe32Plus = spec.pe32Plus;
-    const std::size_t optionalSize = spec.pe32Plus ? 240 : 224;
+    pe.pe32Plus = request.pe32Plus;
+    const std::size_t optionalSize = request.pe32Plus ? 240 : 224;
     pe.ntHeaders = 0x40;
     pe.optionalHeader = pe.ntHeaders + 24;
     pe.sectionTable = pe.optionalHeader + optionalSize;
@@ -69,20 +69,20 @@ inline PeBytes buildPe(const PeSpec& spec) {
         return at;
     };
     const std::size_t descriptors = 0;
-    data.resize(spec.imports.empty() ? 0 : (spec.imports.size() + 1) * 20);
+    data.resize(request.imports.empty() ? 0 : (request.imports.size() + 1) * 20);
     std::vector<std::size_t> importNames;
-    for (const std::string& name : spec.imports) importNames.push_back(append(name));
+    for (const std::string& name : request.imports) importNames.push_back(append(name));
     std::size_t exportDirectory = 0;
     std::size_t exportTable = 0;
     std::vector<std::size_t> exportNames;
-    if (!spec.exports.empty()) {
+    if (!request.exports.empty()) {
         exportDirectory = data.size();
         data.resize(data.size() + 40);
         exportTable = data.size();
-        data.resize(data.size() + 4 * spec.exports.size());
-        for (const std::string& name : spec.exports) exportNames.push_back(append(name));
+        data.resize(data.size() + 4 * request.exports.size());
+        for (const std::string& name : request.exports) exportNames.push_back(append(name));
     }
-    data.resize(data.size() + spec.extraSectionBytes);
+    data.resize(data.size() + request.extraSectionBytes);
     pe.sectionSize = (data.size() + 0x1FF) & ~std::size_t{0x1FF};
     data.resize(pe.sectionSize);
 
@@ -93,37 +93,37 @@ inline PeBytes buildPe(const PeSpec& spec) {
     pe.put32(0x3C, static_cast<std::uint32_t>(pe.ntHeaders));
     pe.bytes[pe.ntHeaders] = 'P';
     pe.bytes[pe.ntHeaders + 1] = 'E';
-    pe.put16(pe.ntHeaders + 4, spec.machine);
+    pe.put16(pe.ntHeaders + 4, request.machine);
     pe.put16(pe.ntHeaders + 6, 1);
     pe.put16(pe.ntHeaders + 20, static_cast<std::uint16_t>(optionalSize));
-    pe.put16(pe.ntHeaders + 22, spec.characteristics);
-    pe.put16(pe.optionalHeader, spec.pe32Plus ? 0x20B : 0x10B);
+    pe.put16(pe.ntHeaders + 22, request.characteristics);
+    pe.put16(pe.optionalHeader, request.pe32Plus ? 0x20B : 0x10B);
     pe.put32(pe.optionalHeader + 60, 0x200);  // SizeOfHeaders
     pe.put16(pe.optionalHeader + 68, 3);      // console subsystem
-    pe.put32(pe.optionalHeader + (spec.pe32Plus ? 108 : 92), 16);
+    pe.put32(pe.optionalHeader + (request.pe32Plus ? 108 : 92), 16);
     pe.put32(pe.sectionTable + 8, static_cast<std::uint32_t>(pe.sectionSize));
     pe.put32(pe.sectionTable + 12, pe.sectionAddress);
     pe.put32(pe.sectionTable + 16, static_cast<std::uint32_t>(pe.sectionSize));
     pe.put32(pe.sectionTable + 20, static_cast<std::uint32_t>(pe.sectionData));
 
     const auto fileOffset = [&](std::size_t inData) { return pe.sectionData + inData; };
-    if (!spec.imports.empty()) {
+    if (!request.imports.empty()) {
         pe.importDescriptors = fileOffset(descriptors);
         pe.put32(pe.directory(1), pe.addressOf(pe.importDescriptors));
-        pe.put32(pe.directory(1) + 4, static_cast<std::uint32_t>((spec.imports.size() + 1) * 20));
+        pe.put32(pe.directory(1) + 4, static_cast<std::uint32_t>((request.imports.size() + 1) * 20));
         for (std::size_t i = 0; i < importNames.size(); ++i) {
             pe.importNames.push_back(fileOffset(importNames[i]));
             pe.put32(pe.importDescriptors + 20 * i + 12, pe.addressOf(fileOffset(importNames[i])));
             pe.put32(pe.importDescriptors + 20 * i + 16, pe.addressOf(fileOffset(importNames[i])));
         }
     }
-    if (!spec.exports.empty()) {
+    if (!request.exports.empty()) {
         pe.exportDirectory = fileOffset(exportDirectory);
         pe.exportNameTable = fileOffset(exportTable);
         pe.put32(pe.directory(0), pe.addressOf(pe.exportDirectory));
         pe.put32(pe.directory(0) + 4, 40);
-        pe.put32(pe.exportDirectory + 20, static_cast<std::uint32_t>(spec.exports.size()));
-        pe.put32(pe.exportDirectory + 24, static_cast<std::uint32_t>(spec.exports.size()));
+        pe.put32(pe.exportDirectory + 20, static_cast<std::uint32_t>(request.exports.size()));
+        pe.put32(pe.exportDirectory + 24, static_cast<std::uint32_t>(request.exports.size()));
         pe.put32(pe.exportDirectory + 32, pe.addressOf(pe.exportNameTable));
         for (std::size_t i = 0; i < exportNames.size(); ++i) {
             pe.put32(pe.exportNameTable + 4 * i, pe.addressOf(fileOffset(exportNames[i])));

@@ -50,12 +50,12 @@ TEST(PeImageTest, ReadsAGoodDllOfEitherArchitecture) {
     };
     for (const Case& c : {Case{"x64", 0x8664, true}, Case{"x86", 0x014C, false}}) {
         SCOPED_TRACE(c.name);
-        PeSpec spec;
-        spec.machine = c.machine;
-        spec.pe32Plus = c.pe32Plus;
-        spec.imports = {"KERNEL32.dll", "msvcrt.dll", "libgcc_s_dw2-1.dll"};
-        spec.exports = {"Other", "ORVI_GetDeviceList", "ORVI_IsUSB30"};
-        const PeReadResult result = readAll(buildPe(spec).bytes);
+        ImageRequest request;
+        request.machine = c.machine;
+        request.pe32Plus = c.pe32Plus;
+        request.imports = {"KERNEL32.dll", "msvcrt.dll", "libgcc_s_dw2-1.dll"};
+        request.exports = {"Other", "ORVI_GetDeviceList", "ORVI_IsUSB30"};
+        const PeReadResult result = readAll(buildPe(request).bytes);
 
         EXPECT_EQ(result.defect, PeDefect::None);
         EXPECT_TRUE(result.complete());
@@ -63,32 +63,33 @@ TEST(PeImageTest, ReadsAGoodDllOfEitherArchitecture) {
         EXPECT_EQ(result.image.pe32Plus, c.pe32Plus);
         EXPECT_EQ(result.image.characteristics & kCharacteristicDll, kCharacteristicDll);
         EXPECT_EQ(result.image.subsystem, 3);
-        EXPECT_EQ(result.image.importedDlls, spec.imports);
+        EXPECT_EQ(result.image.importedDlls, request.imports);
         // In the order asked for, not the image's.
         EXPECT_EQ(result.image.foundExports, (std::vector<std::string>{"ORVI_IsUSB30", "ORVI_GetDeviceList"}));
     }
 }
 
 TEST(PeImageTest, ExportNamesMatchOnlyWhole) {
-    PeSpec spec;
-    spec.exports = {"ORVI_IsUSB30X", "ORVI_GetPTyp", "orvi_iscameraready", std::string(5000, 'A'), "ORVI_GetDeviceNum"};
-    const PeReadResult result = readAll(buildPe(spec).bytes);
+    ImageRequest request;
+    request.exports = {"ORVI_IsUSB30X", "ORVI_GetPTyp", "orvi_iscameraready", std::string(5000, 'A'),
+                       "ORVI_GetDeviceNum"};
+    const PeReadResult result = readAll(buildPe(request).bytes);
     EXPECT_EQ(result.defect, PeDefect::None);
     EXPECT_EQ(result.image.foundExports, (std::vector<std::string>{"ORVI_GetDeviceNum"}));
 }
 
 TEST(PeImageTest, ImportsAreListedOnceWhateverTheirCase) {
-    PeSpec spec;
-    spec.imports = {"KERNEL32.dll", "kernel32.DLL", "msvcrt.dll", "Kernel32.dll"};
-    const PeReadResult result = readAll(buildPe(spec).bytes);
+    ImageRequest request;
+    request.imports = {"KERNEL32.dll", "kernel32.DLL", "msvcrt.dll", "Kernel32.dll"};
+    const PeReadResult result = readAll(buildPe(request).bytes);
     EXPECT_EQ(result.defect, PeDefect::None);
     EXPECT_EQ(result.image.importedDlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 }
 
 TEST(PeImageTest, AnImageWithoutDirectoriesIsComplete) {
-    PeSpec spec;
-    spec.imports.clear();
-    PeBytes pe = buildPe(spec);
+    ImageRequest request;
+    request.imports.clear();
+    PeBytes pe = buildPe(request);
     pe.put32(pe.optionalHeader + 108, 0);  // no data directories at all
     const PeReadResult result = readAll(pe.bytes);
     EXPECT_EQ(result.defect, PeDefect::None);
@@ -97,9 +98,9 @@ TEST(PeImageTest, AnImageWithoutDirectoriesIsComplete) {
 }
 
 TEST(PeImageTest, EveryCutOfAGoodImageGivesADefectNeverAWrongImage) {
-    PeSpec spec;
-    spec.exports = kFiveExports;
-    const PeBytes pe = buildPe(spec);
+    ImageRequest request;
+    request.exports = kFiveExports;
+    const PeBytes pe = buildPe(request);
     for (std::size_t length = 0; length < pe.bytes.size(); ++length) {
         SCOPED_TRACE(length);
         const std::vector<std::uint8_t> cut(pe.bytes.begin(), pe.bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -117,7 +118,7 @@ TEST(PeImageTest, EveryCutOfAGoodImageGivesADefectNeverAWrongImage) {
             EXPECT_TRUE(result.headersRead());
             EXPECT_EQ(result.image.machine, 0x8664);
             if (result.complete()) {
-                EXPECT_EQ(result.image.importedDlls, spec.imports);
+                EXPECT_EQ(result.image.importedDlls, request.imports);
                 EXPECT_EQ(result.image.foundExports, kFiveExports);
             }
         }
@@ -209,10 +210,10 @@ TEST(PeImageTest, DamagedDirectoriesAreNamedAndTheHeadersKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PeSpec spec;
-        spec.exports = {"ORVI_IsUSB30"};
-        spec.extraSectionBytes = 64;
-        PeBytes pe = buildPe(spec);
+        ImageRequest request;
+        request.exports = {"ORVI_IsUSB30"};
+        request.extraSectionBytes = 64;
+        PeBytes pe = buildPe(request);
         c.damage(pe);
         const PeReadResult result = readAll(pe.bytes);
         EXPECT_EQ(result.defect, c.defect);
@@ -224,9 +225,9 @@ TEST(PeImageTest, DamagedDirectoriesAreNamedAndTheHeadersKept) {
 TEST(PeImageTest, EndlessOrHugeImportDirectoriesAreCut) {
     {
         SCOPED_TRACE("the same DLL named over and over");
-        PeSpec spec;
-        spec.extraSectionBytes = 5000 * 20;
-        PeBytes pe = buildPe(spec);
+        ImageRequest request;
+        request.extraSectionBytes = 5000 * 20;
+        PeBytes pe = buildPe(request);
         // The directory moved into the padding, which is filled with descriptors to its end.
         const std::size_t start = pe.bytes.size() - 5000 * 20;
         pe.put32(pe.directory(1), pe.addressOf(start));
@@ -238,20 +239,20 @@ TEST(PeImageTest, EndlessOrHugeImportDirectoriesAreCut) {
     }
     {
         SCOPED_TRACE("more distinct DLLs than the cap");
-        PeSpec spec;
-        spec.imports.clear();
-        for (int i = 0; i < 1100; ++i) spec.imports.push_back("dll" + std::to_string(i) + ".dll");
-        const PeReadResult result = readAll(buildPe(spec).bytes);
+        ImageRequest request;
+        request.imports.clear();
+        for (int i = 0; i < 1100; ++i) request.imports.push_back("dll" + std::to_string(i) + ".dll");
+        const PeReadResult result = readAll(buildPe(request).bytes);
         EXPECT_EQ(result.defect, PeDefect::TooManyImports);
         EXPECT_EQ(result.image.importedDlls.size(), kMaxImportedDlls);
     }
 }
 
 TEST(PeImageTest, ReadsOnlyWhatItNeeds) {
-    PeSpec spec;
-    spec.exports = kFiveExports;
-    spec.extraSectionBytes = 1 << 20;
-    const PeBytes pe = buildPe(spec);
+    ImageRequest request;
+    request.exports = kFiveExports;
+    request.extraSectionBytes = 1 << 20;
+    const PeBytes pe = buildPe(request);
     CountingSource source(pe.bytes);
     const PeReadResult result = readPeImage(source, kWanted);
     EXPECT_EQ(result.defect, PeDefect::None);
