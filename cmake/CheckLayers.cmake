@@ -3,7 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # The product's folders include only the layers below them, and only the Win32
 # layer sees the Windows headers:
 #   entry (src/wmain.cpp) -> driver -> camera, appctl -> common -> block -> platform
-#   (camera also calls the library's exports through foreign_call)
+#   (camera also calls the library's exports through foreign_call). The
+#   installation doctor's logic (src/doctor) sees only the contracts; its
+#   Win32 part (src/doctor/win32) adds winapi.
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
@@ -17,8 +19,10 @@ set(rules
   "src/platform/fake|platform/platform.h"
   "src/platform/win32|platform/platform.h,winapi/,orvizil/"
   "src/winapi|"
-  "src/foreign_call|")
-set(windows_allowed "src;src/platform/win32;src/winapi")
+  "src/foreign_call|"
+  "src/doctor|orvizil/"
+  "src/doctor/win32|doctor/,winapi/,orvizil/")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32")
 
 set(problems "")
 foreach(rule IN LISTS rules)

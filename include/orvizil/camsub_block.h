@@ -22,6 +22,9 @@ namespace camsub {
 typedef uint16_t CamsubUtf16Unit;
 #endif
 
+/* The subprogram's file; takes the literal's prefix, L or u, like the texts below. */
+#define CAMSUB_SUBPROGRAM_FILE(prefix) prefix##"orviZILCAMSub.exe"
+
 #define CAMSUB_BLOCK_SIZE 3196u
 #define CAMSUB_DEVICE_SLOT_COUNT 4
 #define CAMSUB_DEVICE_SLOT_SIZE 588u

@@ -16,6 +16,7 @@ _Static_assert(UNITS(CAMSUB_STATUS_MAIN_APPLICATION_ENDED(u)) == 14, "status tex
 _Static_assert(UNITS(CAMSUB_STATUS_MAIN_APPLICATION_STARTED(u)) == 14, "status text: main application started");
 _Static_assert(UNITS(CAMSUB_STATUS_DEVICE_LIST_DONE(u)) == 20, "status text: device list done");
 _Static_assert(UNITS(CAMSUB_MAIN_WINDOW_MARKER(u)) == 21, "window marker");
+_Static_assert(UNITS(CAMSUB_SUBPROGRAM_FILE(u)) == 18, "subprogram file");
 _Static_assert(sizeof(CAMSUB_EXPORT_GET_DEVICE_LIST) == 19, "export name");
 _Static_assert(CAMSUB_RECORD_SN_OFFSET + CAMSUB_RECORD_SN_SIZE == CAMSUB_DEVICE_RECORD_SIZE, "device record");
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// The judgement over what was found: each finding, how grave it is, and which
+// of the subprogram's commands it stops.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doctor/installation_facts.h"
+
+namespace camsub::doctor {
+
+enum class Severity {
+    Note,     // worth knowing, stops nothing
+    Warning,  // the command still works, maybe not as hoped
+    Stop,     // the commands named cannot work
+};
+
+struct Finding {
+    std::string_view id;  // stable, for scripts reading the JSON
+    Severity severity = Severity::Note;
+    std::uint32_t commands = 0;  // bit 1 << c for each command c it stops
+    std::u16string text;
+};
+
+struct Diagnosis {
+    std::vector<Finding> findings;
+
+    bool stops(int command) const;
+    // 0 when every command can work, 1 when a finding stops one.
+    int exitCode() const;
+};
+
+Diagnosis diagnose(const InstallationFacts& facts);
+
+// One line on what is wrong with an image, e.g. "the PE signature is missing".
+std::u16string_view describeDefect(PeDefect defect);
+
+}  // namespace camsub::doctor

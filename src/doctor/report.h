@@ -1,0 +1,20 @@
+#pragma once
+
+// The doctor's two reports over the same facts and diagnosis: a table for
+// people and one JSON object for scripts. Both are UTF-16 with "\n" line ends.
+
+#include <string>
+
+#include "doctor/diagnosis.h"
+#include "doctor/installation_facts.h"
+
+namespace camsub::doctor {
+
+std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diagnosis);
+std::u16string formatJson(const InstallationFacts& facts, const Diagnosis& diagnosis);
+
+// A JSON string literal: quotes, backslashes, control characters and
+// surrogates without their partner escaped.
+std::u16string jsonString(std::u16string_view text);
+
+}  // namespace camsub::doctor

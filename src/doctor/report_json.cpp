@@ -1,0 +1,209 @@
+#include <algorithm>
+
+#include "doctor/contract.h"
+#include "doctor/dll_names.h"
+#include "doctor/report.h"
+#include "doctor/report_words.h"
+
+namespace camsub::doctor {
+namespace {
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void appendEscape(std::u16string& out, char16_t unit) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    out += u"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
+}
+
+// Keys in a fixed order, each value written as it comes.
+class JsonObject {
+public:
+    JsonObject& raw(std::u16string_view key, std::u16string_view value) {
+        text_ += text_.empty() ? u"{" : u",";
+        text_ += jsonString(key);
+        text_ += u':';
+        text_ += value;
+        return *this;
+    }
+    JsonObject& string(std::u16string_view key, std::u16string_view value) { return raw(key, jsonString(value)); }
+    JsonObject& flag(std::u16string_view key, bool value) { return raw(key, value ? u"true" : u"false"); }
+    JsonObject& number(std::u16string_view key, std::uint64_t value) { return raw(key, decimal(value)); }
+    std::u16string take() {
+        text_ += text_.empty() ? u"{}" : u"}";
+        return std::move(text_);
+    }
+
+private:
+    std::u16string text_;
+};
+
+std::u16string array(const std::vector<std::u16string>& values) {
+    std::u16string text = u"[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += u',';
+        text += values[i];
+    }
+    return text + u"]";
+}
+
+std::u16string nullable(bool present, std::u16string_view value) { return present ? jsonString(value) : u"null"; }
+
+// Path, presence, and for a present file whether it is a PE image, why not,
+// and its architecture.
+JsonObject& image(JsonObject& object, const ExaminedFile& file) {
+    const bool valid = file.present && file.pe.headersRead();
+    const bool defect = file.present && !file.pe.complete();
+    object.string(u"path", file.path)
+        .flag(u"present", file.present)
+        .flag(u"validImage", valid)
+        .raw(u"defect", nullable(defect, describeDefect(file.pe.defect)))
+        .raw(u"architecture", nullable(valid, architectureName(file.pe.image.machine)));
+    return object;
+}
+
+std::u16string subprogram(const InstallationFacts& facts) {
+    JsonObject object;
+    image(object, facts.subprogram)
+        .raw(u"version", nullable(!facts.subprogramVersion.empty(), facts.subprogramVersion));
+    return object.take();
+}
+
+std::u16string library(const InstallationFacts& facts) {
+    const ExaminedFile& file = facts.library;
+    const bool valid = file.present && file.pe.headersRead();
+    const ExaminedFile& subprogram = facts.subprogram;
+    const bool comparable = valid && subprogram.present && subprogram.pe.headersRead();
+
+    std::vector<std::u16string> imports;
+    for (const ImportFacts& dll : facts.imports) {
+        const bool found =
+            dll.place == DllPlace::Folder || dll.place == DllPlace::SystemFolder || dll.place == DllPlace::ApiSet;
+        imports.push_back(JsonObject()
+                              .string(u"name", widenBytes(dll.name))
+                              .flag(u"found", found)
+                              .string(u"where", placeName(dll.place))
+                              .take());
+    }
+    std::vector<std::u16string> exports;
+    const bool exportsKnown = valid && file.pe.complete();
+    for (const CameraExport& wanted : kCameraExports) {
+        const std::vector<std::string>& found = file.pe.image.foundExports;
+        const bool present = std::find(found.begin(), found.end(), wanted.name) != found.end();
+        exports.push_back(JsonObject()
+                              .string(u"name", widenBytes(wanted.name))
+                              .raw(u"present", exportsKnown ? (present ? u"true" : u"false") : u"null")
+                              .number(u"command", static_cast<std::uint64_t>(wanted.command))
+                              .string(u"whenMissing", wanted.whenMissing)
+                              .take());
+    }
+    const bool failed = facts.load.check == LoadCheck::Failed;
+    const std::u16string load = JsonObject()
+                                    .string(u"result", loadCheckName(facts.load.check))
+                                    .raw(u"errorCode", failed ? decimal(facts.load.errorCode) : u"null")
+                                    .raw(u"errorMessage", nullable(failed, facts.load.errorMessage))
+                                    .take();
+
+    JsonObject object;
+    image(object, file)
+        .raw(u"foundIn", nullable(file.present, placeName(facts.libraryPlace)))
+        .raw(u"matchesSubprogram",
+             comparable ? (file.pe.image.machine == subprogram.pe.image.machine ? u"true" : u"false") : u"null")
+        .raw(u"imports", valid ? array(imports) : u"null")
+        .raw(u"exports", array(exports))
+        .raw(u"load", load);
+    return object.take();
+}
+
+std::u16string mainApplication(const InstallationFacts& facts) {
+    std::u16string running = u"null";
+    if (facts.markedWindows) {
+        std::vector<std::u16string> windows;
+        for (const MarkedWindow& window : *facts.markedWindows) {
+            windows.push_back(
+                JsonObject().number(u"processId", window.processId).flag(u"minimised", window.minimised).take());
+        }
+        running = array(windows);
+    }
+    JsonObject object;
+    image(object, facts.mainApplication).raw(u"runningWindows", running);
+    return object.take();
+}
+
+std::u16string findings(const Diagnosis& diagnosis) {
+    std::vector<std::u16string> entries;
+    for (const Finding& finding : diagnosis.findings) {
+        std::vector<std::u16string> commands;
+        for (int c = kFirstCommand; c <= kLastCommand; ++c) {
+            if ((finding.commands & (1u << c)) != 0) commands.push_back(decimal(static_cast<std::uint64_t>(c)));
+        }
+        entries.push_back(JsonObject()
+                              .string(u"id", widenBytes(finding.id))
+                              .string(u"severity", severityName(finding.severity))
+                              .raw(u"stopsCommands", array(commands))
+                              .string(u"text", finding.text)
+                              .take());
+    }
+    return array(entries);
+}
+
+std::u16string commands(const Diagnosis& diagnosis) {
+    std::vector<std::u16string> entries;
+    for (int c = kFirstCommand; c <= kLastCommand; ++c) {
+        entries.push_back(JsonObject()
+                              .number(u"command", static_cast<std::uint64_t>(c))
+                              .string(u"title", commandTitle(c))
+                              .flag(u"canWork", !diagnosis.stops(c))
+                              .take());
+    }
+    return array(entries);
+}
+
+}  // namespace
+
+std::u16string jsonString(std::u16string_view text) {
+    std::u16string out = u"\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit == u'"' || unit == u'\\') {
+            out += u'\\';
+            out += unit;
+        } else if (unit == u'\n') {
+            out += u"\\n";
+        } else if (unit == u'\r') {
+            out += u"\\r";
+        } else if (unit == u'\t') {
+            out += u"\\t";
+        } else if (unit < 0x20 || unit == 0x7F) {
+            appendEscape(out, unit);
+        } else if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            out += unit;
+            out += text[++i];
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            appendEscape(out, unit);
+        } else {
+            out += unit;
+        }
+    }
+    return out + u"\"";
+}
+
+std::u16string formatJson(const InstallationFacts& facts, const Diagnosis& diagnosis) {
+    std::vector<std::u16string> unused;
+    for (const std::u16string& copy : facts.unusedCopies) unused.push_back(jsonString(copy));
+    return JsonObject()
+               .string(u"doctorVersion", facts.doctorVersion)
+               .string(u"folder", facts.folder)
+               .raw(u"subprogram", subprogram(facts))
+               .raw(u"cameraLibrary", library(facts))
+               .raw(u"mainApplication", mainApplication(facts))
+               .raw(u"unusedCopies", array(unused))
+               .raw(u"findings", findings(diagnosis))
+               .raw(u"commands", commands(diagnosis))
+               .number(u"exitCode", static_cast<std::uint64_t>(diagnosis.exitCode()))
+               .take() +
+           u"\n";
+}
+
+}  // namespace camsub::doctor

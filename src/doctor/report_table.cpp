@@ -1,0 +1,115 @@
+#include <algorithm>
+
+#include "doctor/contract.h"
+#include "doctor/dll_names.h"
+#include "doctor/report.h"
+#include "doctor/report_words.h"
+
+namespace camsub::doctor {
+namespace {
+
+constexpr std::size_t kLabelWidth = 20;
+constexpr std::size_t kCommandWidth = 40;
+
+class Table {
+public:
+    void row(std::u16string_view label, std::u16string_view value, std::size_t width = kLabelWidth) {
+        text_ += label;
+        text_.append(label.size() < width ? width - label.size() : 1, u' ');
+        text_ += value;
+        text_ += u'\n';
+    }
+    void line(std::u16string_view value = {}) {
+        text_ += value;
+        text_ += u'\n';
+    }
+    std::u16string take() { return std::move(text_); }
+
+private:
+    std::u16string text_;
+};
+
+std::u16string imageSummary(const ExaminedFile& file) {
+    if (!file.present) return u"missing";
+    if (!file.pe.headersRead()) return u"present, not a PE image: " + std::u16string(describeDefect(file.pe.defect));
+    return u"present, " + architectureName(file.pe.image.machine);
+}
+
+std::u16string commandList(std::uint32_t commands) {
+    std::u16string list;
+    for (int c = kFirstCommand; c <= kLastCommand; ++c) {
+        if ((commands & (1u << c)) == 0) continue;
+        if (!list.empty()) list += u", ";
+        list += decimal(static_cast<std::uint64_t>(c));
+    }
+    return list;
+}
+
+void librarySection(Table& table, const InstallationFacts& facts) {
+    const ExaminedFile& library = facts.library;
+    std::u16string summary = imageSummary(library);
+    if (library.present) summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
+    table.row(kCameraLibraryFile, summary);
+    for (const ImportFacts& dll : facts.imports) {
+        table.row(u"  imports", widenBytes(dll.name) + u": " + std::u16string(placeName(dll.place)));
+    }
+    if (library.present && library.pe.complete()) {
+        const std::vector<std::string>& found = library.pe.image.foundExports;
+        for (const CameraExport& wanted : kCameraExports) {
+            const bool present = std::find(found.begin(), found.end(), wanted.name) != found.end();
+            table.row(u"  exports", widenBytes(wanted.name) + (present ? u": present" : u": missing"));
+        }
+    }
+    std::u16string load(loadCheckName(facts.load.check));
+    if (facts.load.check == LoadCheck::Failed) {
+        load += u", error " + decimal(facts.load.errorCode);
+        if (!facts.load.errorMessage.empty()) load += u": " + facts.load.errorMessage;
+    }
+    table.row(u"  load", load);
+}
+
+std::u16string runningSummary(const InstallationFacts& facts) {
+    if (!facts.markedWindows) return u"unknown: the window system could not be asked";
+    if (facts.markedWindows->empty()) return u"not running";
+    std::u16string text = u"running, " + decimal(facts.markedWindows->size()) + u" marked window(s):";
+    for (const MarkedWindow& window : *facts.markedWindows) {
+        text += u" process " + decimal(window.processId) + (window.minimised ? u" (minimised)" : u" (not minimised)");
+    }
+    return text;
+}
+
+}  // namespace
+
+std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diagnosis) {
+    Table table;
+    table.row(u"camsub-doctor", facts.doctorVersion);
+    table.row(u"folder", facts.folder);
+    table.line();
+
+    std::u16string subprogram = imageSummary(facts.subprogram);
+    if (!facts.subprogramVersion.empty()) subprogram += u", version " + facts.subprogramVersion;
+    table.row(kSubprogramFile, subprogram);
+    librarySection(table, facts);
+    table.row(kMainApplicationFile,
+              facts.mainApplication.present ? u"present beside the subprogram" : u"missing beside the subprogram");
+    table.row(u"main application", runningSummary(facts));
+
+    if (!diagnosis.findings.empty()) table.line();
+    for (const Finding& finding : diagnosis.findings) {
+        std::u16string text = finding.text;
+        if (finding.commands != 0) {
+            const std::u16string list = commandList(finding.commands);
+            text += (list.size() == 1 ? u" (stops command " : u" (stops commands ") + list + u")";
+        }
+        table.row(severityName(finding.severity), text);
+    }
+
+    table.line();
+    for (int c = kFirstCommand; c <= kLastCommand; ++c) {
+        table.row(u"command " + decimal(static_cast<std::uint64_t>(c)) + u" " + std::u16string(commandTitle(c)),
+                  diagnosis.stops(c) ? u"CANNOT WORK" : u"can work", kCommandWidth);
+    }
+    return table.take();
+}
+
+}  // namespace camsub::doctor

@@ -1,0 +1,57 @@
+#include "doctor/report_words.h"
+
+namespace camsub::doctor {
+
+std::u16string decimal(std::uint64_t value) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+std::u16string_view commandTitle(int command) {
+    switch (command) {
+        case 1: return u"connection information";
+        case 2: return u"readiness call";
+        case 3: return u"close the main application";
+        case 4: return u"restart the main application";
+        case 5: return u"device list";
+    }
+    return u"";
+}
+
+std::u16string_view placeName(DllPlace place) {
+    switch (place) {
+        case DllPlace::Missing: return u"missing";
+        case DllPlace::Folder: return u"folder";
+        case DllPlace::SystemFolder: return u"system folder";
+        case DllPlace::ApiSet: return u"API set";
+        case DllPlace::ApiSetUnknown: return u"unknown API set";
+        case DllPlace::ApiSetUnverified: return u"unverified API set";
+    }
+    return u"";
+}
+
+std::u16string_view severityName(Severity severity) {
+    switch (severity) {
+        case Severity::Note: return u"note";
+        case Severity::Warning: return u"warning";
+        case Severity::Stop: return u"stop";
+    }
+    return u"";
+}
+
+std::u16string_view loadCheckName(LoadCheck check) {
+    switch (check) {
+        case LoadCheck::NotRequested: return u"not requested";
+        case LoadCheck::Loaded: return u"loaded";
+        case LoadCheck::Failed: return u"failed";
+        case LoadCheck::SkippedOtherArchitecture:
+        case LoadCheck::SkippedOtherFolder: return u"skipped";
+    }
+    return u"";
+}
+
+}  // namespace camsub::doctor

@@ -1,0 +1,22 @@
+#pragma once
+
+// The words both reports use, so the table and the JSON never disagree.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "doctor/diagnosis.h"
+
+namespace camsub::doctor {
+
+std::u16string decimal(std::uint64_t value);
+std::u16string_view commandTitle(int command);
+// "folder", "system folder", "API set", "unknown API set", "unverified API set", "missing".
+std::u16string_view placeName(DllPlace place);
+// "note", "warning", "stop".
+std::u16string_view severityName(Severity severity);
+// "not requested", "loaded", "failed", "skipped".
+std::u16string_view loadCheckName(LoadCheck check);
+
+}  // namespace camsub::doctor

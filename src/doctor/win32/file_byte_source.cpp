@@ -1,0 +1,50 @@
+#include "doctor/win32/file_byte_source.h"
+
+#include <algorithm>
+
+#include "doctor/win32/wide.h"
+
+namespace camsub::doctor::win32 {
+
+FileByteSource::FileByteSource(const std::wstring& path)
+    : file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    LARGE_INTEGER size{};
+    if (file_.valid() && ::GetFileSizeEx(file_.get(), &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        OVERLAPPED at{};
+        const std::uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 20));
+        DWORD got = 0;
+        if (!::ReadFile(file_.get(), out.data() + done, wanted, &got, &at) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+ExaminedFile examineFile(const std::wstring& path, std::span<const std::string_view> wantedExports) {
+    ExaminedFile file;
+    file.path = fromWide(path);
+    if (!isFile(path)) return file;
+    file.present = true;
+    FileByteSource source(path);
+    if (!source.opened()) {
+        file.pe.defect = PeDefect::Unreadable;
+        return file;
+    }
+    file.pe = readPeImage(source, wantedExports);
+    return file;
+}
+
+}  // namespace camsub::doctor::win32

@@ -1,0 +1,20 @@
+#pragma once
+
+// Folders as the doctor compares them: full, without a trailing separator.
+
+#include <string>
+#include <vector>
+
+namespace camsub::doctor::win32 {
+
+std::wstring fullPath(const std::wstring& path);
+std::wstring ownFolder();
+std::wstring currentFolder();
+// The folders listed in PATH, in order, quotes removed, empty entries left out.
+std::vector<std::wstring> pathFolders();
+// Compared as the file system does: case-insensitively, after fullPath.
+bool sameFolder(const std::wstring& a, const std::wstring& b);
+bool isFolder(const std::wstring& path);
+std::wstring join(const std::wstring& folder, std::wstring_view name);
+
+}  // namespace camsub::doctor::win32

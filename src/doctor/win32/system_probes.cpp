@@ -1,0 +1,106 @@
+#include "doctor/win32/system_probes.h"
+
+#include <windows.h>
+
+#include "doctor/contract.h"
+#include "doctor/win32/wide.h"
+#include "orvizil/camsub_main_application.h"
+#include "winapi/library_search.h"
+#include "winapi/system_function.h"
+
+namespace camsub::doctor::win32 {
+
+LoadFacts loadCameraLibrary() {
+    LoadFacts facts;
+    const winapi::ScopedModule library(
+        ::LoadLibraryExW(toWide(kCameraLibraryFile).c_str(), nullptr, winapi::kCameraLibrarySearchFlags));
+    if (library.valid()) {
+        facts.check = LoadCheck::Loaded;
+        return facts;
+    }
+    facts.check = LoadCheck::Failed;
+    facts.errorCode = ::GetLastError();
+    facts.errorMessage = systemMessage(facts.errorCode, kCameraLibraryFile);
+    return facts;
+}
+
+std::u16string systemMessage(std::uint32_t code, std::u16string_view subject) {
+    wchar_t buffer[512] = {};
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                    buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' || buffer[length - 1] == L' ')) {
+        --length;
+    }
+    // Inserts are left alone when formatting (their kinds are unknown here);
+    // the first, where a message has one, names the file.
+    std::u16string message = fromWide(std::wstring_view(buffer, length));
+    for (std::size_t at = message.find(u"%1"); at != std::u16string::npos;
+         at = message.find(u"%1", at + subject.size())) {
+        message.replace(at, 2, subject);
+    }
+    return message;
+}
+
+std::u16string fileVersion(const std::wstring& path) {
+    const winapi::ScopedModule version = winapi::loadSystemLibrary(L"version.dll");
+    const auto sizeOf = CAMSUB_SYSTEM_FUNCTION(version.get(), GetFileVersionInfoSizeW);
+    const auto read = CAMSUB_SYSTEM_FUNCTION(version.get(), GetFileVersionInfoW);
+    const auto query = CAMSUB_SYSTEM_FUNCTION(version.get(), VerQueryValueW);
+    if (sizeOf == nullptr || read == nullptr || query == nullptr) return {};
+    DWORD ignored = 0;
+    const DWORD size = sizeOf(path.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<unsigned char> data(size);
+    if (!read(path.c_str(), 0, size, data.data())) return {};
+    void* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (!query(data.data(), L"\\", &fixed, &fixedSize) || fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
+        return {};
+    }
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    const DWORD parts[] = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
+                           LOWORD(info->dwFileVersionLS)};
+    std::wstring text;
+    for (DWORD part : parts) {
+        if (!text.empty()) text += L'.';
+        text += std::to_wstring(part);
+    }
+    return fromWide(text);
+}
+
+namespace {
+
+struct WindowSurvey {
+    decltype(&::GetPropW) getProp;
+    decltype(&::IsIconic) isIconic;
+    decltype(&::GetWindowThreadProcessId) processOf;
+    std::vector<MarkedWindow> found;
+};
+
+BOOL CALLBACK surveyWindow(HWND window, LPARAM context) {
+    auto& survey = *reinterpret_cast<WindowSurvey*>(context);
+    if (survey.getProp(window, CAMSUB_MAIN_WINDOW_MARKER(L)) == nullptr) return TRUE;
+    DWORD processId = 0;
+    survey.processOf(window, &processId);
+    survey.found.push_back({processId, survey.isIconic(window) != FALSE});
+    return TRUE;
+}
+
+}  // namespace
+
+std::optional<std::vector<MarkedWindow>> markedWindows() {
+    const winapi::ScopedModule user32 = winapi::loadSystemLibrary(L"user32.dll");
+    const auto enumWindows = CAMSUB_SYSTEM_FUNCTION(user32.get(), EnumWindows);
+    WindowSurvey survey{CAMSUB_SYSTEM_FUNCTION(user32.get(), GetPropW),
+                        CAMSUB_SYSTEM_FUNCTION(user32.get(), IsIconic),
+                        CAMSUB_SYSTEM_FUNCTION(user32.get(), GetWindowThreadProcessId),
+                        {}};
+    if (enumWindows == nullptr || survey.getProp == nullptr || survey.isIconic == nullptr ||
+        survey.processOf == nullptr) {
+        return std::nullopt;
+    }
+    enumWindows(surveyWindow, reinterpret_cast<LPARAM>(&survey));
+    return std::move(survey.found);
+}
+
+}  // namespace camsub::doctor::win32

@@ -1,0 +1,31 @@
+#pragma once
+
+// The doctor's questions to the system that run no code of the installation
+// (except the load check, which the user asks for with --load).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doctor/installation_facts.h"
+
+namespace camsub::doctor::win32 {
+
+// Loads the camera library exactly as orviZILCAMSub.exe does (bare name, the
+// same search flags), calls nothing in it and frees it again.
+LoadFacts loadCameraLibrary();
+
+// The system's text for an error code, without its line end, `subject`
+// standing for its %1; empty when it has none.
+std::u16string systemMessage(std::uint32_t code, std::u16string_view subject);
+
+// "a.b.c.d" from the file's version resource; empty without one.
+std::u16string fileVersion(const std::wstring& path);
+
+// The top-level windows carrying the main application's marker; read only:
+// no window is shown, activated or sent anything. nullopt when the window
+// system cannot be reached.
+std::optional<std::vector<MarkedWindow>> markedWindows();
+
+}  // namespace camsub::doctor::win32

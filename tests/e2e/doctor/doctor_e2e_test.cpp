@@ -1,0 +1,346 @@
+// camsub-doctor.exe in the fixture installations the build lays out in
+// bin/doctor-fixtures/: what it reports, as a table and as JSON, and its
+// exit code.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "main_application_support.h"
+#include "orvizil/camsub_main_application.h"
+
+namespace camsub::e2e {
+namespace {
+
+constexpr std::wstring_view kDoctor = L"camsub-doctor.exe";
+
+std::filesystem::path fixture(std::wstring_view name) { return binFolder() / L"doctor-fixtures" / name; }
+
+// The doctor of fixture `name`, run in `workingDirectory` (default: its folder).
+RunResult doctor(std::wstring_view name, const std::vector<std::wstring>& arguments = {},
+                 const std::filesystem::path& workingDirectory = {}) {
+    const std::filesystem::path folder = fixture(name);
+    return runProgram(folder / kDoctor, arguments, workingDirectory.empty() ? folder : workingDirectory);
+}
+
+// A path as the doctor prints it in its table.
+std::string shown(const std::filesystem::path& path) { return utf8(std::wstring_view(path.wstring())); }
+
+// The project's version as the doctor prints its own, and as it reads the
+// subprogram's file version (four parts).
+const std::string kVersion = utf8(std::wstring_view(CAMSUB_EXPECTED_VERSION));
+const std::string kFileVersion = kVersion + ".0";
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// A path as it appears inside a JSON string.
+std::string json(const std::filesystem::path& path) {
+    std::string escaped;
+    for (char c : shown(path)) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+void expectParts(const std::string& output, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        EXPECT_TRUE(contains(output, part)) << "missing: " << part << "\nin:\n" << output;
+}
+
+// The commands' lines of the table, "can work" or "CANNOT WORK" each.
+std::string commandLines(bool one, bool two, bool three, bool four, bool five) {
+    const auto line = [](const char* command, bool works) {
+        std::string text = command;
+        text.append(40 - text.size(), ' ');
+        return text + (works ? "can work\n" : "CANNOT WORK\n");
+    };
+    return crlf(line("command 1 connection information", one) + line("command 2 readiness call", two) +
+                line("command 3 close the main application", three) +
+                line("command 4 restart the main application", four) + line("command 5 device list", five));
+}
+
+TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
+    // No other test's main application windows may add their warning meanwhile.
+    const DesktopLock desktop;
+    const std::filesystem::path folder = fixture(L"good");
+    const RunResult table = doctor(L"good");
+    EXPECT_EQ(table.end, ChildEnd::Exited);
+    EXPECT_EQ(table.exitCode, 0u) << table.output;
+    EXPECT_TRUE(table.errorOutput.empty());
+    expectParts(
+        table.output,
+        {crlf("camsub-doctor       " + kVersion + "\nfolder              " + shown(folder) + "\n\n"),
+         crlf("\norviZILCAMSub.exe   present, x64, version " + kFileVersion + "\n"),
+         crlf("\nORVIZIL_CAM.dll     present, x64, " + shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
+         crlf("\n  imports           KERNEL32.dll: system folder\n"),
+         crlf("\n  imports           msvcrt.dll: system folder\n"),
+         crlf("\n  exports           ORVI_GetDeviceList: present\n"),
+         crlf("\norviZIL.exe         present beside the subprogram\n"), commandLines(true, true, true, true, true)});
+    EXPECT_FALSE(contains(table.output, "stop "));
+    EXPECT_FALSE(contains(table.output, "warning "));
+
+    const RunResult object = doctor(L"good", {L"--json", L"--load"});
+    EXPECT_EQ(object.exitCode, 0u) << object.output;
+    ASSERT_FALSE(object.output.empty());
+    EXPECT_EQ(object.output.front(), '{');
+    EXPECT_EQ(object.output.find('\n'), object.output.size() - 1) << "one JSON object on one line";
+    expectParts(object.output, {"{\"doctorVersion\":\"" + kVersion + "\",\"folder\":\"" + json(folder) + "\",",
+                                "\"subprogram\":{\"path\":\"" + json(folder / L"orviZILCAMSub.exe") +
+                                    "\",\"present\":true,\"validImage\":true,\"defect\":null,\"architecture\":\"x64\","
+                                    "\"version\":\"" +
+                                    kFileVersion + "\"}",
+                                "\"foundIn\":\"folder\",\"matchesSubprogram\":true,",
+                                "{\"name\":\"KERNEL32.dll\",\"found\":true,\"where\":\"system folder\"}",
+                                "{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
+                                "{\"name\":\"ORVI_GetDeviceList\",\"present\":true,\"command\":5,",
+                                "\"load\":{\"result\":\"loaded\",\"errorCode\":null,\"errorMessage\":null}",
+                                "\"unusedCopies\":[]", "\"exitCode\":0}\r\n"});
+    EXPECT_FALSE(contains(object.output, "\"canWork\":false"));
+}
+
+TEST(DoctorE2eTest, A32BitLibraryBesideThe64BitSubprogramNamesTheBuildToUse) {
+    const RunResult table = doctor(L"x86-library");
+    EXPECT_EQ(table.exitCode, 1u) << table.output;
+    expectParts(
+        table.output,
+        {crlf("\nORVIZIL_CAM.dll     present, x86, "),
+         crlf("\nstop                ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install "
+              "the x64 build of ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe (stops commands 1, "
+              "2, 5)\n"),
+         commandLines(false, false, true, true, false)});
+
+    // The doctor cannot load it either, and says why instead of trying.
+    const RunResult object = doctor(L"x86-library", {L"--load", L"--json"});
+    EXPECT_EQ(object.exitCode, 1u);
+    expectParts(object.output, {"\"architecture\":\"x86\",\"foundIn\":\"folder\",\"matchesSubprogram\":false,",
+                                "\"load\":{\"result\":\"skipped\",",
+                                "{\"id\":\"architecture-mismatch\",\"severity\":"
+                                "\"stop\",\"stopsCommands\":[1,2,5],",
+                                "{\"id\":\"load-skipped\",\"severity\":\"note\",", "\"exitCode\":1}"});
+}
+
+TEST(DoctorE2eTest, ALibraryImportingAnAbsentDllNamesIt) {
+    const RunResult table = doctor(L"missing-import");
+    EXPECT_EQ(table.exitCode, 1u) << table.output;
+    expectParts(
+        table.output,
+        {crlf("\n  imports           camsub_fixture_absent.dll: missing\n"),
+         "ORVIZIL_CAM.dll needs camsub_fixture_absent.dll, which is neither in " + shown(fixture(L"missing-import")) +
+             " nor in the system folder: copy it beside orviZILCAMSub.exe (stops commands 1, 2, 5)",
+         commandLines(false, false, true, true, false)});
+
+    // Loaded for real, the system refuses it: the module was not found.
+    const RunResult loaded = doctor(L"missing-import", {L"--json", L"--load"});
+    EXPECT_EQ(loaded.exitCode, 1u);
+    expectParts(loaded.output, {"{\"name\":\"camsub_fixture_absent.dll\",\"found\":false,\"where\":\"missing\"}",
+                                "\"load\":{\"result\":\"failed\",\"errorCode\":126,\"errorMessage\":\"",
+                                "{\"id\":\"load-failed\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],"
+                                "\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 126"});
+}
+
+TEST(DoctorE2eTest, ApiSetNamesAreResolvedByTheSystem) {
+    // Sleep through MinGW's import library of API sets: the system maps the name.
+    const RunResult known = doctor(L"api-set", {L"--load"});
+    EXPECT_EQ(known.exitCode, 0u) << known.output;
+    expectParts(known.output, {crlf("\n  imports           api-ms-win-core-synch-l1-2-1.dll: API set\n"),
+                               crlf("\n  load              loaded\n")});
+
+    const RunResult unknown = doctor(L"unknown-api-set", {L"--json"});
+    EXPECT_EQ(unknown.exitCode, 1u) << unknown.output;
+    expectParts(
+        unknown.output,
+        {"{\"name\":\"api-ms-win-camsub-fixture-l1-1-0.dll\",\"found\":false,\"where\":\"unknown API set\"}",
+         "{\"id\":\"api-set-unknown\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],\"text\":\"ORVIZIL_CAM.dll "
+         "needs the API set api-ms-win-camsub-fixture-l1-1-0.dll, which this system does not provide\"}"});
+}
+
+TEST(DoctorE2eTest, EachMissingExportIsAWarningThatStopsNothing) {
+    struct Case {
+        std::wstring_view folder;
+        std::string name;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {L"without-ORVI_IsUSB30", "ORVI_IsUSB30", "command 1 leaves IsUSB30 unwritten and still succeeds"},
+        {L"without-ORVI_GetPType", "ORVI_GetPType", "command 1 leaves PType unwritten and still succeeds"},
+        {L"without-ORVI_IsCameraReady", "ORVI_IsCameraReady", "command 2 makes no readiness call and still succeeds"},
+        {L"without-ORVI_GetDeviceNum", "ORVI_GetDeviceNum", "command 5 does not wait for the count"},
+        {L"without-ORVI_GetDeviceList", "ORVI_GetDeviceList", "command 5 has no list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult table = doctor(c.folder);
+        EXPECT_EQ(table.exitCode, 0u) << table.output;
+        expectParts(table.output, {crlf("\n  exports           " + c.name + ": missing\n"),
+                                   "\r\nwarning             ORVIZIL_CAM.dll has no export " + c.name + ": " + c.says,
+                                   commandLines(true, true, true, true, true)});
+
+        const RunResult object = doctor(c.folder, {L"--json"});
+        EXPECT_EQ(object.exitCode, 0u);
+        expectParts(object.output, {"{\"name\":\"" + c.name + "\",\"present\":false,",
+                                    "{\"id\":\"export-missing\",\"severity\":\"warning\",\"stopsCommands\":[],"});
+        EXPECT_EQ(object.output.find("\"present\":false,\"command\""),
+                  object.output.rfind("\"present\":false,\"command\""))
+            << "exactly one export missing";
+    }
+}
+
+TEST(DoctorE2eTest, AFileThatIsNotAPeImageIsNamedAsSuch) {
+    const RunResult table = doctor(L"not-a-library");
+    EXPECT_EQ(table.exitCode, 1u) << table.output;
+    expectParts(table.output,
+                {crlf("\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ signature of an "
+                      "executable, "),
+                 shown(fixture(L"not-a-library") / L"ORVIZIL_CAM.dll") +
+                     " is not a Windows DLL: it does not start with the MZ signature of an executable (stops commands "
+                     "1, 2, 5)",
+                 commandLines(false, false, true, true, false)});
+    // Handed to the system all the same, it is refused as no valid image.
+    const RunResult object = doctor(L"not-a-library", {L"--json", L"--load"});
+    expectParts(object.output, {"\"validImage\":false,\"defect\":\"it does not start with the MZ signature",
+                                "\"imports\":null,", "\"load\":{\"result\":\"failed\",\"errorCode\":193,",
+                                "{\"id\":\"load-failed\",\"severity\":\"stop\","});
+}
+
+TEST(DoctorE2eTest, WithoutTheMainApplicationBesideItCommand4CannotWork) {
+    const RunResult table = doctor(L"no-main-application");
+    EXPECT_EQ(table.exitCode, 1u) << table.output;
+    expectParts(table.output,
+                {crlf("\norviZIL.exe         missing beside the subprogram\n"),
+                 "orviZIL.exe is not beside orviZILCAMSub.exe in " + shown(fixture(L"no-main-application")) +
+                     ": command 4 starts it only from there (stops command 4)",
+                 commandLines(true, true, true, false, true)});
+}
+
+// The value of an environment variable of this process, which the doctor inherits.
+std::wstring environmentVariable(const wchar_t* name) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return std::wstring(buffer.data(), length < buffer.size() ? length : 0);
+}
+
+TEST(DoctorE2eTest, CopiesInTheWorkingDirectoryOrOnPathAreNamedAsNeverUsed) {
+    const std::filesystem::path working = fixture(L"library-in-working-directory") / L"working-directory";
+    TestFolder onPath;
+    onPath.copyFromBin(L"doctor-fixtures\\good\\ORVIZIL_CAM.dll", L"ORVIZIL_CAM.dll");
+    const std::wstring path = environmentVariable(L"PATH");
+    ::SetEnvironmentVariableW(L"PATH", (onPath.path().wstring() + L";" + path).c_str());
+    const RunResult table = doctor(L"library-in-working-directory", {}, working);
+    // Loaded for real with the subprogram's rule, the copy in the working directory is not found.
+    const RunResult loaded = doctor(L"library-in-working-directory", {L"--json", L"--load"}, working);
+    // Run in its own folder, where the copy is the one used: only the one on PATH is unused.
+    const RunResult good = doctor(L"good", {L"--json"}, fixture(L"good"));
+    ::SetEnvironmentVariableW(L"PATH", path.c_str());
+
+    EXPECT_EQ(table.exitCode, 1u) << table.output;
+    const std::string never =
+        " is never used: orviZILCAMSub.exe looks only in its own folder and the system folder, never in the current "
+        "directory or on PATH";
+    expectParts(table.output, {"ORVIZIL_CAM.dll is neither in " + shown(fixture(L"library-in-working-directory")) +
+                                   " nor in the system folder",
+                               "\r\nwarning             " + shown(working / L"ORVIZIL_CAM.dll") + never,
+                               "\r\nwarning             " + shown(working / L"orviZIL.exe") + never,
+                               "\r\nwarning             " + shown(onPath.path() / L"ORVIZIL_CAM.dll") + never,
+                               commandLines(false, false, true, false, false)});
+
+    expectParts(good.output, {"\"unusedCopies\":[\"" + json(onPath.path() / L"ORVIZIL_CAM.dll") + "\"]"});
+    EXPECT_EQ(loaded.exitCode, 1u);
+    expectParts(loaded.output, {"\"present\":false,", "\"load\":{\"result\":\"failed\",\"errorCode\":126,"});
+}
+
+// A top-level window of this process carrying the main application's marker.
+class MarkedWindow {
+public:
+    MarkedWindow() {
+        window_ = ::CreateWindowExW(0, L"STATIC", L"marked", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+        if (window_ != nullptr) ::SetPropW(window_, CAMSUB_MAIN_WINDOW_MARKER(L), reinterpret_cast<HANDLE>(1));
+    }
+    ~MarkedWindow() {
+        if (window_ != nullptr) {
+            ::RemovePropW(window_, CAMSUB_MAIN_WINDOW_MARKER(L));
+            ::DestroyWindow(window_);
+        }
+    }
+    MarkedWindow(const MarkedWindow&) = delete;
+    MarkedWindow& operator=(const MarkedWindow&) = delete;
+    HWND get() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+TEST(DoctorE2eTest, ARunningMainApplicationIsReportedAndLeftAlone) {
+    // The only marked windows on the desktop are this test's.
+    const DesktopLock desktop;
+    const RunResult none = doctor(L"good", {L"--json"});
+    expectParts(none.output,
+                {"\"runningWindows\":[]", "{\"id\":\"main-application-not-running\",\"severity\":\"note\""});
+    EXPECT_EQ(none.exitCode, 0u);
+
+    MarkedWindow window;
+    ASSERT_NE(window.get(), nullptr);
+    ::ShowWindow(window.get(), SW_SHOWMINNOACTIVE);
+    ASSERT_TRUE(::IsIconic(window.get()));
+
+    const RunResult running = doctor(L"good", {L"--json"});
+    EXPECT_EQ(running.exitCode, 0u);
+    expectParts(running.output, {"{\"processId\":" + std::to_string(::GetCurrentProcessId()) + ",\"minimised\":true}"});
+    EXPECT_FALSE(contains(running.output, "main-application-not-running"));
+
+    const RunResult table = doctor(L"good");
+    expectParts(table.output, {"process " + std::to_string(::GetCurrentProcessId()) + " (minimised)"});
+
+    // Read only: the window is still there, still minimised, and got no quit request.
+    EXPECT_TRUE(::IsWindow(window.get()));
+    EXPECT_TRUE(::IsIconic(window.get()));
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST(DoctorE2eTest, ArgumentsVersionAndAnotherFolder) {
+    const RunResult version = doctor(L"good", {L"--version"});
+    EXPECT_EQ(version.exitCode, 0u);
+    EXPECT_EQ(version.output, crlf("camsub-doctor " + kVersion + "\n"));
+
+    for (const std::vector<std::wstring>& wrong :
+         {std::vector<std::wstring>{L"--frobnicate"}, {L"a", L"b"}, {L"no-such-folder-here"}}) {
+        const RunResult run = doctor(L"good", wrong);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_TRUE(run.output.empty());
+        EXPECT_TRUE(contains(run.errorOutput, "usage: camsub-doctor [FOLDER] [--json] [--load] [--version]"))
+            << run.errorOutput;
+    }
+
+    // Another folder is examined as given; loading is exact only from the doctor's own.
+    const std::filesystem::path other = fixture(L"without-ORVI_GetPType");
+    const RunResult elsewhere = doctor(L"good", {other.wstring(), L"--json", L"--load"});
+    EXPECT_EQ(elsewhere.exitCode, 0u);
+    expectParts(elsewhere.output,
+                {"\"folder\":\"" + json(other) + "\"", "{\"name\":\"ORVI_GetPType\",\"present\":false,",
+                 "\"load\":{\"result\":\"skipped\",",
+                 "--load loads the library exactly as orviZILCAMSub.exe does only from the doctor's "
+                 "own folder"});
+}
+
+TEST(DoctorE2eTest, TheDoctorCarriesTheProjectVersion) {
+    const std::wstring path = (fixture(L"good") / kDoctor).wstring();
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> data(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904B0\\FileVersion",
+                                 reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::wstring(text), CAMSUB_EXPECTED_VERSION);
+}
+
+}  // namespace
+}  // namespace camsub::e2e

@@ -1,0 +1,145 @@
+// The table and the JSON object over the same facts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "doctor/report.h"
+#include "installation_fixture.h"
+
+namespace camsub::doctor::test {
+namespace {
+
+bool contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
+
+void expectParts(const std::u16string& text, std::initializer_list<std::u16string_view> parts) {
+    for (std::u16string_view part : parts) {
+        EXPECT_TRUE(contains(text, part)) << testing::PrintToString(std::u16string(part));
+    }
+}
+
+TEST(ReportTest, JsonStringsAreEscaped) {
+    struct Case {
+        std::u16string text;
+        std::u16string json;
+    };
+    const std::vector<Case> cases{
+        {u"C:\\a \"b\"", u"\"C:\\\\a \\\"b\\\"\""},
+        {u"line\nend\r\ttab", u"\"line\\nend\\r\\ttab\""},
+        {std::u16string(u"nul\0bell\7del\177", 13), u"\"nul\\u0000bell\\u0007del\\u007f\""},
+        {u"\u51E6\u7406 \U0001F4F7", u"\"\u51E6\u7406 \U0001F4F7\""},
+        {u"lone \xD800 high", u"\"lone \\ud800 high\""},
+        {u"lone \xDC00 low", u"\"lone \\udc00 low\""},
+        {u"high at end \xDBFF", u"\"high at end \\udbff\""},
+        {u"", u"\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.json));
+        EXPECT_EQ(jsonString(c.text), c.json);
+    }
+}
+
+TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {
+    const InstallationFacts facts = goodInstallation();
+    const std::u16string json = formatJson(facts, diagnose(facts));
+    ASSERT_FALSE(json.empty());
+    EXPECT_EQ(json.front(), u'{');
+    EXPECT_EQ(json.substr(json.size() - 2), u"}\n");
+    EXPECT_EQ(json.find(u'\n'), json.size() - 1) << "one line";
+    expectParts(json,
+                {u"{\"doctorVersion\":\"1.2.3\",\"folder\":\"C:\\\\orviZIL\",\"subprogram\":{",
+                 u"\"subprogram\":{\"path\":\"C:\\\\orviZIL\\\\orviZILCAMSub.exe\",\"present\":true,"
+                 u"\"validImage\":true,\"defect\":null,\"architecture\":\"x64\",\"version\":\"1.2.3.0\"}",
+                 u"\"foundIn\":\"folder\",\"matchesSubprogram\":true,\"imports\":[{\"name\":\"KERNEL32.dll\","
+                 u"\"found\":true,\"where\":\"system folder\"},{\"name\":\"helper.dll\",\"found\":true,"
+                 u"\"where\":\"folder\"}]",
+                 u"{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
+                 u"\"load\":{\"result\":\"not requested\",\"errorCode\":null,\"errorMessage\":null}",
+                 u"\"runningWindows\":[]", u"\"unusedCopies\":[]",
+                 u"{\"command\":4,\"title\":\"restart the main application\",\"canWork\":true}", u"\"exitCode\":0}"});
+}
+
+TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
+    InstallationFacts facts = goodInstallation();
+    facts.mainApplication.present = false;
+    facts.library.pe.image.foundExports.pop_back();
+    facts.load = {LoadCheck::Failed, 193, u"Bad \"image\""};
+    facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
+    const std::u16string json = formatJson(facts, diagnose(facts));
+    expectParts(json, {u"{\"id\":\"load-failed\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],"
+                       u"\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 193, Bad \\\"image\\\"\"}",
+                       u"\"load\":{\"result\":\"failed\",\"errorCode\":193,\"errorMessage\":\"Bad \\\"image\\\"\"}",
+                       u"{\"id\":\"main-application-missing\",\"severity\":\"stop\",\"stopsCommands\":[4],",
+                       u"{\"id\":\"export-missing\",\"severity\":\"warning\",\"stopsCommands\":[],",
+                       u"{\"name\":\"ORVI_GetDeviceList\",\"present\":false,",
+                       u"\"runningWindows\":[{\"processId\":77,\"minimised\":true}]",
+                       u"{\"command\":3,\"title\":\"close the main application\",\"canWork\":true}",
+                       u"{\"command\":5,\"title\":\"device list\",\"canWork\":false}", u"\"exitCode\":1}"});
+}
+
+TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
+    InstallationFacts facts = goodInstallation();
+    facts.library.pe.defect = PeDefect::NoMzSignature;
+    facts.imports.clear();
+    const std::u16string json = formatJson(facts, diagnose(facts));
+    EXPECT_TRUE(contains(json,
+                         u"\"validImage\":false,\"defect\":\"it does not start with the MZ signature of an "
+                         u"executable\",\"architecture\":null,\"foundIn\":\"folder\",\"matchesSubprogram\":null,"
+                         u"\"imports\":null,"));
+    EXPECT_TRUE(contains(json, u"{\"name\":\"ORVI_IsUSB30\",\"present\":null,"));
+}
+
+TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
+    InstallationFacts facts = goodInstallation();
+    facts.mainApplication.present = false;
+    facts.library.pe.image.foundExports = {"ORVI_IsUSB30"};
+    facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
+    const std::u16string table = formatTable(facts, diagnose(facts));
+    expectParts(table, {
+                           u"camsub-doctor       1.2.3\nfolder              C:\\orviZIL\n\n",
+                           u"\norviZILCAMSub.exe   present, x64, version 1.2.3.0\n",
+                           u"\nORVIZIL_CAM.dll     present, x64, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n",
+                           u"\n  imports           KERNEL32.dll: system folder\n",
+                           u"\n  imports           helper.dll: folder\n",
+                           u"\n  exports           ORVI_IsUSB30: present\n",
+                           u"\n  exports           ORVI_GetPType: missing\n",
+                           u"\n  load              not requested\n",
+                           u"\norviZIL.exe         missing beside the subprogram\n",
+                           u"\nmain application    running, 1 marked window(s): process 77 (minimised)\n",
+                           u"\nstop                orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL: "
+                           u"command 4 starts it only from there (stops command 4)\n",
+                           u"\ncommand 3 close the main application    can work\n",
+                           u"\ncommand 4 restart the main application  CANNOT WORK\n",
+                       });
+}
+
+TEST(ReportTest, TableOfAFailedLoadGivesCodeAndMessage) {
+    InstallationFacts facts = goodInstallation();
+    facts.load = {LoadCheck::Failed, 126, u"The specified module could not be found."};
+    const std::u16string table = formatTable(facts, diagnose(facts));
+    EXPECT_TRUE(
+        contains(table, u"\n  load              failed, error 126: The specified module could not be found.\n"));
+    EXPECT_TRUE(contains(table, u"(stops commands 1, 2, 5)\n"));
+}
+
+TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
+    InstallationFacts facts = goodInstallation();
+    facts.library.pe.defect = PeDefect::NoMzSignature;
+    facts.imports.clear();
+    facts.load = {LoadCheck::Failed, 193, u"ORVIZIL_CAM.dll is not a valid Win32 application."};
+    const Diagnosis diagnosis = diagnose(facts);
+    const std::u16string table = formatTable(facts, diagnosis);
+    EXPECT_TRUE(contains(table,
+                         u"\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ "
+                         u"signature of an executable, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"));
+    EXPECT_TRUE(contains(table,
+                         u"\n  load              failed, error 193: ORVIZIL_CAM.dll is not a valid Win32 "
+                         u"application.\n"));
+    EXPECT_FALSE(contains(table, u"  exports"));
+    EXPECT_EQ(std::count_if(diagnosis.findings.begin(), diagnosis.findings.end(),
+                            [](const Finding& f) { return f.severity == Severity::Stop; }),
+              2);
+}
+
+}  // namespace
+}  // namespace camsub::doctor::test
