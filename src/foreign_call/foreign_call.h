@@ -14,7 +14,8 @@ namespace camsub::foreign_call {
 using ExportAddress = void (*)();
 
 std::int32_t callWithInt32(ExportAddress function, std::int32_t argument);
-std::int32_t callWithPointer(ExportAddress function, void* argument);
+// ORVI_GetDeviceList's shape: the address of the caller's record pointer.
+std::int32_t callWithPointer(ExportAddress function, void** argument);
 std::int32_t callWithNothing(ExportAddress function);
 
 }  // namespace camsub::foreign_call

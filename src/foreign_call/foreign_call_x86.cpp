@@ -11,7 +11,7 @@ std::int32_t callWithInt32(ExportAddress function, std::int32_t argument) {
     return camsub_x86_call_with_word(function, static_cast<std::uint32_t>(argument));
 }
 
-std::int32_t callWithPointer(ExportAddress function, void* argument) {
+std::int32_t callWithPointer(ExportAddress function, void** argument) {
     return camsub_x86_call_with_word(function, reinterpret_cast<std::uintptr_t>(argument));
 }
 

@@ -12,10 +12,10 @@ __attribute__((stdcall)) std::int32_t stdcallWithInt32(std::int32_t argument) {
     return ~argument;
 }
 
-__attribute__((stdcall)) std::int32_t stdcallWithPointer(void* argument) {
+__attribute__((stdcall)) std::int32_t stdcallWithPointer(void** argument) {
     ++lastCall.calls;
     lastCall.pointerArgument = argument;
-    *static_cast<const void**>(argument) = kRecords;
+    *argument = kRecords;
     return kRecordCount;
 }
 

@@ -2,7 +2,7 @@
 
 namespace camsub::foreign_call::test {
 
-const unsigned char kRecords[] = {1, 2, 3, 4};
+unsigned char kRecords[] = {1, 2, 3, 4};
 LastCall lastCall;
 
 namespace {
@@ -13,10 +13,10 @@ std::int32_t cdeclWithInt32(std::int32_t argument) {
     return ~argument;
 }
 
-std::int32_t cdeclWithPointer(void* argument) {
+std::int32_t cdeclWithPointer(void** argument) {
     ++lastCall.calls;
     lastCall.pointerArgument = argument;
-    *static_cast<const void**>(argument) = kRecords;
+    *argument = kRecords;
     return kRecordCount;
 }
 

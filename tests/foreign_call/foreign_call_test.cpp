@@ -31,10 +31,10 @@ TEST_P(ForeignCallTest, Int32ArgumentArrivesAndAnswerComesBackWhole) {
 }
 
 TEST_P(ForeignCallTest, PointerArgumentArrivesAndTheCalleeWritesThroughIt) {
-    const void* records = nullptr;
+    void* records = nullptr;
     EXPECT_EQ(callWithPointer(GetParam().withPointer, &records), kRecordCount);
     EXPECT_EQ(lastCall.pointerArgument, static_cast<void*>(&records));
-    EXPECT_EQ(records, static_cast<const void*>(kRecords));
+    EXPECT_EQ(records, static_cast<void*>(kRecords));
     EXPECT_EQ(lastCall.calls, 1);
 }
 

@@ -31,7 +31,7 @@ struct LastCall {
 
 inline constexpr std::int32_t kRecordCount = 4;
 inline constexpr std::int32_t kNothingAnswer = -0x12345679;
-extern const unsigned char kRecords[];
+extern unsigned char kRecords[];
 extern LastCall lastCall;
 
 template <typename Function>
