@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "camera_e2e_fixture.h"
+#include "line_log.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
@@ -245,17 +248,18 @@ TEST_F(CameraFaultE2eTest, TheOutcomeIsWrittenBeforeTheLibraryIsUnloaded) {
 TEST_F(CameraE2eTest, RunsAtOnceAppendWholeLinesToTheirSharedCallLog) {
     installCameraLibrary(folder);
     writeScenario(folder, "camera\nname Cam A\ncamera\nname Cam B\n");
+    constexpr int kRunners = 2;
     constexpr int kRunsEach = 20;
     const std::string expectedOutput =
         crlf("Loading orviCAM_DLL:\nmakeDeviceList\nmakeDeviceList:: detect 2 camera(s)\n"
              "0000:0000 Cam A chUser 0 ChiID 0, nDevType 0 SN: \n0000:0000 Cam B chUser 0 ChiID 0, nDevType 0 SN: \n"
              "Command 5  DeviceNo 0\n");
     // Collected here and checked on the test's own thread.
-    std::vector<RunResult> results[2];
+    std::vector<RunResult> results[kRunners];
     {
         std::vector<std::thread> runners;
         for (std::vector<RunResult>& mine : results) {
-            runners.emplace_back([&] {
+            runners.emplace_back([this, &mine] {
                 for (int i = 0; i < kRunsEach; ++i) mine.push_back(runSubprogram(folder, {L"-c5"}));
             });
         }
@@ -271,15 +275,50 @@ TEST_F(CameraE2eTest, RunsAtOnceAppendWholeLinesToTheirSharedCallLog) {
     const Lines expectedKinds{"load", "ORVI_GetDeviceNum() -> 2", "ORVI_GetDeviceList(&null) -> 2",
                               "unload by FreeLibrary"};
     const Lines calls = readCallLog(folder);
-    EXPECT_EQ(calls.size(), expectedKinds.size() * 2 * kRunsEach);
+    EXPECT_EQ(calls.size(), expectedKinds.size() * kRunners * kRunsEach);
     for (const std::string& kind : expectedKinds) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), kind), 2 * kRunsEach);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), kind), kRunners * kRunsEach);
     }
     for (const std::string& line : calls) {
         EXPECT_NE(std::find(expectedKinds.begin(), expectedKinds.end(), line), expectedKinds.end())
             << "torn or foreign line: \"" << line << "\"";
     }
+}
+
+// The same, without processes starting in between: writers appending to one
+// line log as fast as they can.
+TEST(LineLogTest, WritersAppendingAtOnceEachLeaveWholeLines) {
+    const TestFolder folder;
+    const std::filesystem::path log = folder.path() / L"lines.log";
+    constexpr int kWriters = 4;
+    constexpr int kLinesEach = 500;
+    {
+        std::vector<std::thread> writers;
+        for (int writer = 0; writer < kWriters; ++writer) {
+            writers.emplace_back([&log, writer] {
+                for (int i = 0; i < kLinesEach; ++i) {
+                    testbed::appendLine(log, "writer " + std::to_string(writer) + " line " + std::to_string(i), "\n");
+                }
+            });
+        }
+        for (std::thread& writer : writers) writer.join();
+    }
+
+    std::ifstream file(log, std::ios::binary);
+    std::vector<int> next(kWriters, 0);
+    int lines = 0;
+    for (std::string line; std::getline(file, line); ++lines) {
+        int writer = -1;
+        int number = -1;
+        char rest = 0;
+        const bool whole = std::sscanf(line.c_str(), "writer %d line %d%c", &writer, &number, &rest) == 2 &&
+                           writer >= 0 && writer < kWriters;
+        ASSERT_TRUE(whole) << "torn line " << lines << ": \"" << line << "\"";
+        // Each writer's own lines in the order it wrote them.
+        EXPECT_EQ(number, next[writer]++) << "line " << lines;
+    }
+    EXPECT_EQ(lines, kWriters * kLinesEach);
 }
 
 }  // namespace
