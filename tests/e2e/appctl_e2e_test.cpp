@@ -75,11 +75,14 @@ protected:
                           workingDirectory.empty() ? folder.path() : workingDirectory, kCommandTimeout);
     }
 
-    // runCommand, and how long it took.
-    RunResult timedCommand(std::vector<std::wstring> arguments, std::chrono::steady_clock::duration& took) {
+    // runCommand, checking that the run ended by itself within `bound`: a
+    // bound that tells a run that waited from one held until its time-out,
+    // never a close timing.
+    RunResult runCommandEndingWithin(std::vector<std::wstring> arguments, std::chrono::seconds bound) {
         const auto start = std::chrono::steady_clock::now();
         RunResult run = runCommand(std::move(arguments));
-        took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+        EXPECT_EQ(run.end, ChildEnd::Exited);
         return run;
     }
 
@@ -93,6 +96,18 @@ protected:
         EXPECT_EQ(result->resultCode, resultCode);
         EXPECT_EQ(result->successFlag, resultCode == 0 ? 1 : 0);
         EXPECT_EQ(utf8(statusText(*result)), utf8(status));
+    }
+
+    // What a command 4 that closed the first instance and started a new one
+    // leaves: its summary, the block, the old instance ended. The new
+    // instance's id; 0 when none started.
+    DWORD expectRestarted(const RunResult& run, DWORD old) {
+        EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
+        expectBlock(0, kStarted);
+        EXPECT_TRUE(instances[0].ended(3000ms));
+        const DWORD relaunched = waitForNewInstance(1);
+        EXPECT_NE(relaunched, old);
+        return relaunched;
     }
 
     // The instance started after `known` ones, once it has logged its start.
@@ -147,16 +162,12 @@ TEST_F(MainApplicationControlE2ETest, MinimisedWindowIsRestoredBeforeTheQuit) {
 }
 
 // A hung main application cannot restore its window: the subprogram waits a
-// second for it and closes it all the same. The bounds below tell a run that
-// waited from one that hung until its time-out; they time nothing closely.
+// second for it and closes it all the same.
 TEST_F(MainApplicationControlE2ETest, Command3ClosesAMinimisedMainApplicationThatHangs) {
     const DWORD main = startMainApplication({L"--minimized", kHangSoon}, "hanging");
-    std::chrono::steady_clock::duration took{};
 
-    const RunResult run = timedCommand({L"-c3"}, took);
+    const RunResult run = runCommandEndingWithin({L"-c3"}, 8s);
 
-    EXPECT_EQ(run.end, ChildEnd::Exited);
-    EXPECT_LT(took, 8s);
     EXPECT_EQ(run.output, expectedOutput("Command 3  DeviceNo 0\n"));
     expectBlock(0, kEnded);
     EXPECT_TRUE(instances[0].ended(3000ms));
@@ -168,18 +179,11 @@ TEST_F(MainApplicationControlE2ETest, Command3ClosesAMinimisedMainApplicationTha
 
 TEST_F(MainApplicationControlE2ETest, Command4ClosesAMinimisedMainApplicationThatHangsAndStartsANewOne) {
     const DWORD old = startMainApplication({L"--minimized", kHangSoon}, "hanging");
-    std::chrono::steady_clock::duration took{};
 
-    const RunResult run = timedCommand({L"-c4", L"-p", kLifetime}, took);
+    const RunResult run = runCommandEndingWithin({L"-c4", L"-p", kLifetime}, 8s);
 
-    EXPECT_EQ(run.end, ChildEnd::Exited);
-    EXPECT_LT(took, 8s);
-    EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
-    expectBlock(0, kStarted);
-    EXPECT_TRUE(instances[0].ended(3000ms));
-    const DWORD relaunched = waitForNewInstance(1);
+    const DWORD relaunched = expectRestarted(run, old);
     ASSERT_NE(relaunched, 0u);
-    EXPECT_NE(relaunched, old);
     EXPECT_EQ(markedWindowProcesses(), std::vector<DWORD>{relaunched});
 }
 
@@ -191,12 +195,10 @@ TEST_F(MainApplicationControlE2ETest, Command4EndsWithoutALaunchWhileASecondInst
     startMainApplication({L"--minimized", kHangSoon}, "hanging");
     const std::vector<DWORD> presented = markedWindowProcesses();
     ASSERT_EQ(presented.size(), 2u);
-    std::chrono::steady_clock::duration took{};
 
-    const RunResult run = timedCommand({L"-c4", L"-p", kLifetime}, took);
+    // About ten seconds: the close, then four passes of a second's wait and a second's pause.
+    const RunResult run = runCommandEndingWithin({L"-c4", L"-p", kLifetime}, 20s);
 
-    EXPECT_EQ(run.end, ChildEnd::Exited);
-    EXPECT_LT(took, 20s);
     EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
     expectBlock(0, kEnded);
     EXPECT_TRUE(processEnded(presented[0], 3000ms));
@@ -252,12 +254,8 @@ TEST_F(MainApplicationControlE2ETest, Command4RelaunchesFromTheSubprogramsFolder
 
     const RunResult run = runCommand({L"-c4", L"-p", arguments, L"-r2"}, decoy.path());
 
-    EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
-    expectBlock(0, kStarted);
-    EXPECT_TRUE(instances[0].ended(3000ms));
-    const DWORD relaunched = waitForNewInstance(1);
+    const DWORD relaunched = expectRestarted(run, old);
     ASSERT_NE(relaunched, 0u);
-    EXPECT_NE(relaunched, old);
     const auto events = eventsOf(readMainApplicationLog(folder.path()), relaunched);
     EXPECT_TRUE(eventStartingWith(events, "started: ").ends_with("\" --exit-after=60000  keep /rb3"))
         << eventStartingWith(events, "started: ");

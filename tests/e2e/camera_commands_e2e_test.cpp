@@ -245,10 +245,7 @@ TEST_F(CameraE2eTest, EachMissingExportIsSkippedAndTheCommandStillSucceeds) {
         EXPECT_EQ(statusText(after), c.status);
         EXPECT_EQ(after.IsUSB30, c.isUsb30);
         EXPECT_EQ(after.PType, c.pType);
-        Lines calls{"load"};
-        calls.insert(calls.end(), c.calls.begin(), c.calls.end());
-        calls.push_back("unload by FreeLibrary");
-        EXPECT_EQ(readCallLog(folder), calls);
+        EXPECT_EQ(readCallLog(folder), loadCallsUnload(c.calls, "unload by FreeLibrary"));
     }
 }
 

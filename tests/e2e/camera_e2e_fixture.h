@@ -68,6 +68,14 @@ protected:
         return bytes;
     }
 
+    // The call log of one run: "load", the calls, then the unload's line.
+    static std::vector<std::string> loadCallsUnload(const std::vector<std::string>& calls, const std::string& unload) {
+        std::vector<std::string> log{"load"};
+        log.insert(log.end(), calls.begin(), calls.end());
+        log.push_back(unload);
+        return log;
+    }
+
     static void putInt32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value) {
         std::memcpy(bytes.data() + offset, &value, sizeof value);
     }

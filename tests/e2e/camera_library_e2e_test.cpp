@@ -236,10 +236,7 @@ TEST_F(CameraFaultE2eTest, TheOutcomeIsWrittenBeforeTheLibraryIsUnloaded) {
         EXPECT_EQ(after.resultCode, 0);
         EXPECT_EQ(after.successFlag, 1);
         EXPECT_EQ(statusText(after), c.status);
-        Lines calls{"load"};
-        calls.insert(calls.end(), c.calls.begin(), c.calls.end());
-        calls.push_back("unload by FreeLibrary hangs");
-        EXPECT_EQ(readCallLog(folder), calls);
+        EXPECT_EQ(readCallLog(folder), loadCallsUnload(c.calls, "unload by FreeLibrary hangs"));
     }
 }
 
