@@ -135,6 +135,11 @@ private:
             return true;
         }
         if (key == "fault") return parseFault(value);
+        if (key == "announce-unload") {
+            if (!value.empty()) return fail("announce-unload takes no value");
+            scenario_.announceUnload = true;
+            return true;
+        }
         if (key == "name" || key == "sn" || key == "vendor" || key == "product" || key == "chuser" ||
             key == "chiid" || key == "devtype" || key == "usb30" || key == "ptype") {
             Camera* camera = currentCamera(key);
@@ -168,10 +173,13 @@ private:
             return true;
         }
         if (kind == "crash" || kind == "hang") {
-            const auto known = std::find(std::begin(kExportNames), std::end(kExportNames), argument);
-            if (known == std::end(kExportNames)) {
-                return fail("fault " + std::string(kind) + " needs an export name, not \"" + std::string(argument) +
-                            "\"");
+            // A crash in the unload is caught by the loader, not reliably a crash of the host.
+            const bool unload = kind == "hang" && argument == kUnloadFault;
+            const bool known = unload || std::find(std::begin(kExportNames), std::end(kExportNames), argument) !=
+                                             std::end(kExportNames);
+            if (!known) {
+                return fail("fault " + std::string(kind) + " needs an export name" +
+                            (kind == "hang" ? " or unload" : "") + ", not \"" + std::string(argument) + "\"");
             }
             scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
             return true;
@@ -189,8 +197,8 @@ private:
 
 }  // namespace
 
-std::optional<Fault> Scenario::faultOf(std::string_view exportName) const {
-    const auto found = faults.find(std::string(exportName));
+std::optional<Fault> Scenario::faultOf(std::string_view name) const {
+    const auto found = faults.find(std::string(name));
     if (found == faults.end()) return std::nullopt;
     return found->second;
 }

@@ -31,15 +31,20 @@ struct Camera {
 
 enum class Fault { Crash, Hang };
 
+// What a hang fault names besides an export: the library's unload (DllMain's
+// DLL_PROCESS_DETACH).
+inline constexpr std::string_view kUnloadFault = "unload";
+
 struct Scenario {
     std::int32_t pendingAnswers = 0;       // ORVI_GetDeviceNum answers -1 this often first
     std::optional<std::int32_t> count;     // default: the number of cameras
     std::vector<Camera> cameras;
     bool nullList = false;                 // ORVI_GetDeviceList leaves the pointer null
-    std::map<std::string, Fault> faults;   // by export name
+    bool announceUnload = false;           // the unload also writes a line to the host's standard output
+    std::map<std::string, Fault> faults;   // by export name, or kUnloadFault
 
     std::int32_t deviceCount() const { return count.value_or(static_cast<std::int32_t>(cameras.size())); }
-    std::optional<Fault> faultOf(std::string_view exportName) const;
+    std::optional<Fault> faultOf(std::string_view name) const;
 };
 
 // The scenario, or the first thing wrong with the text, as "<line>: <reason>".

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "device_records.h"
-#include "host_stdout.h"
 #include "line_log.h"
 #include "orvizil/camsub_camera_library.h"
 #include "winapi/scoped_handle.h"
@@ -27,9 +26,12 @@ State& state() {
 
 std::wstring besideTheDll(const wchar_t* fileName) { return state().folder + L"\\" + fileName; }
 
-void writeStandardError(std::string_view text) {
+// Straight to the handle, past the C runtime's stream that the host writes
+// its own lines through: what lands in the host's pipe shows the order in
+// which the host and the library wrote.
+void writeStandardHandle(DWORD which, std::string_view text) {
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(which), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 // The scenario file's text; nullopt when there is none, which reads as no
@@ -65,30 +67,15 @@ Scenario loadScenario() {
         if (parsed) return std::move(*parsed);
         report = "ORVIZIL_CAM.scenario:" + parsed.reason();
     }
-    writeStandardError(std::string(CAMSUB_CAMERA_LIBRARY_FILE()) + ": " + report +
-                       "; answering as if no camera were connected\n");
+    writeStandardHandle(STD_ERROR_HANDLE, std::string(CAMSUB_CAMERA_LIBRARY_FILE()) + ": " + report +
+                                              "; answering as if no camera were connected\n");
     logCall("scenario rejected: " + report);
     return {};
 }
 
-std::string quotedForLog(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// Returns only when the scenario gives `exportName` no fault.
-void actOutFault(std::string_view exportName, std::string_view call) {
-    const std::optional<Fault> fault = scenario().faultOf(exportName);
+// Returns only when the scenario gives `name` (an export, or the unload) no fault.
+void actOutFault(std::string_view name, std::string_view call) {
+    const std::optional<Fault> fault = scenario().faultOf(name);
     if (!fault) return;
     if (*fault == Fault::Hang) {
         logCall(std::string(call) + " hangs");
@@ -113,10 +100,12 @@ void attach(HMODULE self) {
 }
 
 void detach(bool atProcessExit) {
-    const std::string pending = hostStdoutPending();
-    std::string line = atProcessExit ? "unload at process exit" : "unload by FreeLibrary";
-    line += "; host stdout buffer holds " + std::to_string(pending.size()) + " bytes: " + quotedForLog(pending);
-    logCall(line);
+    const std::string unload = atProcessExit ? "unload at process exit" : "unload by FreeLibrary";
+    actOutFault(kUnloadFault, unload);
+    logCall(unload);
+    if (scenario().announceUnload) {
+        writeStandardHandle(STD_OUTPUT_HANDLE, std::string(CAMSUB_CAMERA_LIBRARY_FILE()) + ": " + unload + "\r\n");
+    }
 }
 
 const Scenario& scenario() {

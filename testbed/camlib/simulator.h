@@ -16,8 +16,9 @@ namespace camlib {
 
 // Records the folder of the DLL and logs "load". Called from DllMain.
 void attach(HMODULE self);
-// Logs the unload: by FreeLibrary (reserved null) or at process exit, and what
-// the host still had in its stdout buffer at that moment.
+// Logs the unload: by FreeLibrary (reserved null) or at process exit, after
+// acting out an unload fault; with announce-unload, also says so on the host's
+// standard output.
 void detach(bool atProcessExit);
 
 // The exports' behaviour: each logs its call with its argument and answer,

@@ -72,6 +72,7 @@ MainAppOptions parseMainAppOptions(std::wstring_view commandLine) {
         if (auto cycles = valueOf(L"--cycles=")) options.restartCycles = static_cast<int>(*cycles);
         if (auto delay = valueOf(L"--cycle-delay=")) options.cycleDelay = std::chrono::milliseconds(*delay);
         if (auto lifetime = valueOf(L"--exit-after=")) options.lifetime = std::chrono::milliseconds(*lifetime);
+        if (auto hang = valueOf(L"--hang-after=")) options.hangAfter = std::chrono::milliseconds(*hang);
     });
     options.restartCycles = std::min(options.restartCycles, kHighestRestartCount);
     return options;

@@ -24,6 +24,7 @@ constexpr wchar_t kWindowClass[] = L"orviZILStandInWindow";
 constexpr UINT_PTR kLifetimeTimer = 1;
 constexpr UINT_PTR kRestartTimer = 2;
 constexpr UINT_PTR kSubprogramWatchTimer = 3;
+constexpr UINT_PTR kHangTimer = 4;
 constexpr UINT kSubprogramWatchMs = 100;
 
 struct App {
@@ -58,6 +59,12 @@ void onTimer(HWND window, App& app, UINT_PTR timer) {
             ::KillTimer(window, kRestartTimer);
             startWatchedSubprogram(window, app);
             break;
+        case kHangTimer:
+            // A main application whose window thread is stuck: it no longer
+            // handles a message sent to it, nor the quit request, and only
+            // ends when it is terminated.
+            app.log.write(L"hanging");
+            for (;;) ::Sleep(INFINITE);
         case kSubprogramWatchTimer:
             // Seen only when the subprogram did not end this process.
             if (::WaitForSingleObject(app.subprogram->process.get(), 0) != WAIT_OBJECT_0) break;
@@ -158,6 +165,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     if (app.options.lifetime) {
         ::SetTimer(window, kLifetimeTimer, static_cast<UINT>(app.options.lifetime->count()), nullptr);
+    }
+    if (app.options.hangAfter) {
+        ::SetTimer(window, kHangTimer, static_cast<UINT>(app.options.hangAfter->count()), nullptr);
     }
     if (app.options.restartCount < app.options.restartCycles) {
         ::SetTimer(window, kRestartTimer, static_cast<UINT>(app.options.cycleDelay.count()), nullptr);

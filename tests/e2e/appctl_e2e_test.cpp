@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 
 // Any stand-in a test forgets ends by itself.
 const std::wstring kLifetime = L"--exit-after=60000";
+// A stand-in that stops taking messages soon after its window is up; only
+// terminating it ends it.
+const std::wstring kHangSoon = L"--hang-after=300";
 const std::u16string kEnded = u"orviZIL ixo終了";
 const std::u16string kStarted = u"orviZIL ixo起動";
 const std::u16string kProcessing = u"処理開始";
@@ -69,7 +72,18 @@ protected:
         arguments.push_back(L"-s");
         arguments.push_back(block->name());
         return runProgram(folder.path() / kSubprogram, arguments,
-                          workingDirectory.empty() ? folder.path() : workingDirectory, 30000ms);
+                          workingDirectory.empty() ? folder.path() : workingDirectory, kCommandTimeout);
+    }
+
+    // runCommand, checking that the run ended by itself within `bound`: a
+    // bound that tells a run that waited from one held until its time-out,
+    // never a close timing.
+    RunResult runCommandEndingWithin(std::vector<std::wstring> arguments, std::chrono::seconds bound) {
+        const auto start = std::chrono::steady_clock::now();
+        RunResult run = runCommand(std::move(arguments));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+        EXPECT_EQ(run.end, ChildEnd::Exited);
+        return run;
     }
 
     std::string expectedOutput(std::string_view summary) const {
@@ -84,6 +98,18 @@ protected:
         EXPECT_EQ(utf8(statusText(*result)), utf8(status));
     }
 
+    // What a command 4 that closed the first instance and started a new one
+    // leaves: its summary, the block, the old instance ended. The new
+    // instance's id; 0 when none started.
+    DWORD expectRestarted(const RunResult& run, DWORD old) {
+        EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
+        expectBlock(0, kStarted);
+        EXPECT_TRUE(instances[0].ended(3000ms));
+        const DWORD relaunched = waitForNewInstance(1);
+        EXPECT_NE(relaunched, old);
+        return relaunched;
+    }
+
     // The instance started after `known` ones, once it has logged its start.
     DWORD waitForNewInstance(std::size_t known) const {
         const auto log = waitForLog(folder.path(), [&](const std::vector<LogLine>& lines) {
@@ -93,6 +119,8 @@ protected:
         const auto started = startedProcesses(log);
         return started.size() > known ? started[known] : 0;
     }
+
+    static constexpr std::chrono::milliseconds kCommandTimeout{30000};
 
     DesktopLock desktop;
     TestFolder folder;
@@ -131,6 +159,56 @@ TEST_F(MainApplicationControlE2ETest, MinimisedWindowIsRestoredBeforeTheQuit) {
     EXPECT_TRUE(instances[0].ended(3000ms));
     // The restore is sent to the window and handled before the process is terminated.
     EXPECT_TRUE(contains(eventsOf(readMainApplicationLog(folder.path()), main), "restored"));
+}
+
+// A hung main application cannot restore its window: the subprogram waits a
+// second for it and closes it all the same.
+TEST_F(MainApplicationControlE2ETest, Command3ClosesAMinimisedMainApplicationThatHangs) {
+    const DWORD main = startMainApplication({L"--minimized", kHangSoon}, "hanging");
+
+    const RunResult run = runCommandEndingWithin({L"-c3"}, 8s);
+
+    EXPECT_EQ(run.output, expectedOutput("Command 3  DeviceNo 0\n"));
+    expectBlock(0, kEnded);
+    EXPECT_TRUE(instances[0].ended(3000ms));
+    EXPECT_TRUE(markedWindowProcesses().empty());
+    const auto events = eventsOf(readMainApplicationLog(folder.path()), main);
+    EXPECT_FALSE(contains(events, "restored"));
+    EXPECT_FALSE(contains(events, "quit received"));
+}
+
+TEST_F(MainApplicationControlE2ETest, Command4ClosesAMinimisedMainApplicationThatHangsAndStartsANewOne) {
+    const DWORD old = startMainApplication({L"--minimized", kHangSoon}, "hanging");
+
+    const RunResult run = runCommandEndingWithin({L"-c4", L"-p", kLifetime}, 8s);
+
+    const DWORD relaunched = expectRestarted(run, old);
+    ASSERT_NE(relaunched, 0u);
+    EXPECT_EQ(markedWindowProcesses(), std::vector<DWORD>{relaunched});
+}
+
+// The second instance is found on each of command 4's passes, and each pass
+// waits its second for the restore: the run still ends, closing only the first
+// and starting nothing.
+TEST_F(MainApplicationControlE2ETest, Command4EndsWithoutALaunchWhileASecondInstanceHangs) {
+    startMainApplication({L"--minimized", kHangSoon}, "hanging");
+    startMainApplication({L"--minimized", kHangSoon}, "hanging");
+    const std::vector<DWORD> presented = markedWindowProcesses();
+    ASSERT_EQ(presented.size(), 2u);
+
+    // About ten seconds: the close, then four passes of a second's wait and a second's pause.
+    const RunResult run = runCommandEndingWithin({L"-c4", L"-p", kLifetime}, 20s);
+
+    EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
+    expectBlock(0, kEnded);
+    EXPECT_TRUE(processEnded(presented[0], 3000ms));
+    EXPECT_FALSE(processEnded(presented[1]));
+    // An instance it had started would log its start within this time.
+    const auto log = waitForLog(folder.path(), [](const std::vector<LogLine>& lines) {
+        return startedProcesses(lines).size() > 2;
+    }, 2000ms);
+    EXPECT_EQ(startedProcesses(log).size(), 2u);
+    EXPECT_EQ(markedWindowProcesses(), std::vector<DWORD>{presented[1]});
 }
 
 TEST_F(MainApplicationControlE2ETest, WindowThatIsNotMinimisedIsNotRestored) {
@@ -176,12 +254,8 @@ TEST_F(MainApplicationControlE2ETest, Command4RelaunchesFromTheSubprogramsFolder
 
     const RunResult run = runCommand({L"-c4", L"-p", arguments, L"-r2"}, decoy.path());
 
-    EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
-    expectBlock(0, kStarted);
-    EXPECT_TRUE(instances[0].ended(3000ms));
-    const DWORD relaunched = waitForNewInstance(1);
+    const DWORD relaunched = expectRestarted(run, old);
     ASSERT_NE(relaunched, 0u);
-    EXPECT_NE(relaunched, old);
     const auto events = eventsOf(readMainApplicationLog(folder.path()), relaunched);
     EXPECT_TRUE(eventStartingWith(events, "started: ").ends_with("\" --exit-after=60000  keep /rb3"))
         << eventStartingWith(events, "started: ");

@@ -14,10 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr std::u16string_view kDone = u"\u51E6\u7406\u5B8C\u4E86";
-constexpr std::u16string_view kDeviceListDone =
-    u"orviZIL \u30C7\u30D0\u30A4\u30B9\u30EA\u30B9\u30C8\u53D6\u5F97\u5B8C\u4E86";
-
 const char* const kTwoCameras =
     "camera\n"
     "vendor 0x00FF\n"
@@ -44,7 +40,7 @@ std::size_t slotOffset(std::size_t slot) { return 844 + 588 * slot; }
 
 TEST_F(CameraE2eTest, ConnectionInfoStoresAndPrintsTheDevicesAnswers) {
     installCameraLibrary(folder);
-    writeScenario(folder, kTwoCameras);
+    writeScenario(folder, kAnnounceUnload + std::string(kTwoCameras));
     const struct {
         const char* name;
         std::wstring device;
@@ -65,7 +61,8 @@ TEST_F(CameraE2eTest, ConnectionInfoStoresAndPrintsTheDevicesAnswers) {
         const RunResult result = run({c.device, L"-c1"});
 
         EXPECT_EQ(result.exitCode, 0u);
-        EXPECT_EQ(result.output, trace(lines));
+        // The library is unloaded after the last line.
+        EXPECT_EQ(result.output, trace(lines + kUnloadAnnouncement));
         std::vector<std::uint8_t> expected = expectedBlock(c.deviceNo, 0, kDone);
         putInt32(expected, 324, c.isUsb30);
         putInt32(expected, 328, c.pType);
@@ -73,27 +70,27 @@ TEST_F(CameraE2eTest, ConnectionInfoStoresAndPrintsTheDevicesAnswers) {
         const std::string device = std::to_string(c.deviceNo);
         EXPECT_EQ(readCallLog(folder), (Lines{"load", "ORVI_IsUSB30(" + device + ") -> " + std::to_string(c.isUsb30),
                                               "ORVI_GetPType(" + device + ") -> " + std::to_string(c.pType),
-                                              unloadLine(bufferedTrace(lines))}));
+                                              "unload by FreeLibrary"}));
     }
 }
 
 TEST_F(CameraE2eTest, ReadinessCallIsMadeOnceWithTheDeviceNumberAndRecordsNothing) {
     installCameraLibrary(folder);
-    writeScenario(folder, kTwoCameras);
+    writeScenario(folder, kAnnounceUnload + std::string(kTwoCameras));
     const std::string lines = "Loading orviCAM_DLL:\nCommand 2  DeviceNo 1\n";
 
     const RunResult result = run({L"-d1", L"-c2"});
 
     EXPECT_EQ(result.exitCode, 0u);
-    EXPECT_EQ(result.output, trace(lines));
+    EXPECT_EQ(result.output, trace(lines + kUnloadAnnouncement));
     // IsUSB30, PType, the slots and the reserved bytes as the parent left them.
     EXPECT_EQ(block->bytes(), expectedBlock(1, 0, kDone));
-    EXPECT_EQ(readCallLog(folder), (Lines{"load", "ORVI_IsCameraReady(1) -> 1", unloadLine(bufferedTrace(lines))}));
+    EXPECT_EQ(readCallLog(folder), (Lines{"load", "ORVI_IsCameraReady(1) -> 1", "unload by FreeLibrary"}));
 }
 
 TEST_F(CameraE2eTest, DeviceListCopiesRecordsIntoTheSlotsByteForByte) {
     installCameraLibrary(folder);
-    writeScenario(folder, std::string("pending 3\n") + kTwoCameras);
+    writeScenario(folder, std::string("pending 3\n") + kAnnounceUnload + kTwoCameras);
     const std::string lines =
         "Loading orviCAM_DLL:\n"
         "makeDeviceList\n"
@@ -105,7 +102,7 @@ TEST_F(CameraE2eTest, DeviceListCopiesRecordsIntoTheSlotsByteForByte) {
     const RunResult result = run({L"-d0", L"-c5"});
 
     EXPECT_EQ(result.exitCode, 0u);
-    EXPECT_EQ(result.output, trace(lines));
+    EXPECT_EQ(result.output, trace(lines + kUnloadAnnouncement));
     std::vector<std::uint8_t> expected = expectedBlock(0, 0, kDeviceListDone);
     using namespace std::string_literals;
     // Each text through its terminator, the name then cut at its first ':';
@@ -121,7 +118,7 @@ TEST_F(CameraE2eTest, DeviceListCopiesRecordsIntoTheSlotsByteForByte) {
     EXPECT_EQ(block->bytes(), expected);
     EXPECT_EQ(readCallLog(folder),
               (Lines{"load", "ORVI_GetDeviceNum() -> -1", "ORVI_GetDeviceNum() -> -1", "ORVI_GetDeviceNum() -> -1",
-                     "ORVI_GetDeviceNum() -> 2", "ORVI_GetDeviceList(&null) -> 2", unloadLine(bufferedTrace(lines))}));
+                     "ORVI_GetDeviceNum() -> 2", "ORVI_GetDeviceList(&null) -> 2", "unload by FreeLibrary"}));
 }
 
 std::string cameras(int count) {
@@ -233,7 +230,7 @@ TEST_F(CameraE2eTest, EachMissingExportIsSkippedAndTheCommandStillSucceeds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         installCameraLibrary(folder, c.variant);
-        writeScenario(folder, std::string("pending 1\n") + kTwoCameras);
+        writeScenario(folder, std::string("pending 1\n") + kAnnounceUnload + kTwoCameras);
         std::filesystem::remove(folder.path() / L"ORVIZIL_CAM.calls.log");
         block->write(0, before.data(), before.size());
         const std::string lines = "Loading orviCAM_DLL:\n" + c.lines;
@@ -241,17 +238,14 @@ TEST_F(CameraE2eTest, EachMissingExportIsSkippedAndTheCommandStillSucceeds) {
         const RunResult result = run({L"-d1", c.command});
 
         EXPECT_EQ(result.exitCode, 0u);
-        EXPECT_EQ(result.output, trace(lines));
+        EXPECT_EQ(result.output, trace(lines + kUnloadAnnouncement));
         const SharedBlock after = *block->block();
         EXPECT_EQ(after.resultCode, 0);
         EXPECT_EQ(after.successFlag, 1);
         EXPECT_EQ(statusText(after), c.status);
         EXPECT_EQ(after.IsUSB30, c.isUsb30);
         EXPECT_EQ(after.PType, c.pType);
-        Lines calls{"load"};
-        calls.insert(calls.end(), c.calls.begin(), c.calls.end());
-        calls.push_back(unloadLine(bufferedTrace(lines)));
-        EXPECT_EQ(readCallLog(folder), calls);
+        EXPECT_EQ(readCallLog(folder), loadCallsUnload(c.calls, "unload by FreeLibrary"));
     }
 }
 

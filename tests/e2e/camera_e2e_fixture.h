@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "camera_library_support.h"
@@ -19,6 +21,17 @@ namespace camsub::e2e {
 inline constexpr std::uint8_t kParentFill = 0xAB;
 inline constexpr std::int32_t kUntouchedWord = static_cast<std::int32_t>(0xABABABABu);
 
+// The camera commands' success status texts.
+inline constexpr std::u16string_view kDone = u"\u51E6\u7406\u5B8C\u4E86";
+inline constexpr std::u16string_view kDeviceListDone =
+    u"orviZIL \u30C7\u30D0\u30A4\u30B9\u30EA\u30B9\u30C8\u53D6\u5F97\u5B8C\u4E86";
+
+// With this scenario setting the simulator writes kUnloadAnnouncement to the
+// subprogram's standard output when it is unloaded, past the subprogram's own
+// writes: where it lands in the trace shows which lines came before the unload.
+inline constexpr char kAnnounceUnload[] = "announce-unload\n";
+inline constexpr char kUnloadAnnouncement[] = "ORVIZIL_CAM.dll: unload by FreeLibrary\n";
+
 class CameraE2eTest : public ::testing::Test {
 protected:
     CameraE2eTest() {
@@ -28,10 +41,10 @@ protected:
     }
 
     // Runs the subprogram on the block with `arguments` and "-s NAME" after them.
-    RunResult run(std::vector<std::wstring> arguments) {
+    RunResult run(std::vector<std::wstring> arguments, std::chrono::milliseconds timeout = kDefaultTimeout) {
         arguments.push_back(L"-s");
         arguments.push_back(block->name());
-        return runSubprogram(folder, arguments);
+        return runSubprogram(folder, arguments, timeout);
     }
 
     // The console trace a run prints on the block, from lines given with "\n".
@@ -55,31 +68,19 @@ protected:
         return bytes;
     }
 
+    // The call log of one run: "load", the calls, then the unload's line.
+    static std::vector<std::string> loadCallsUnload(const std::vector<std::string>& calls, const std::string& unload) {
+        std::vector<std::string> log{"load"};
+        log.insert(log.end(), calls.begin(), calls.end());
+        log.push_back(unload);
+        return log;
+    }
+
     static void putInt32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value) {
         std::memcpy(bytes.data() + offset, &value, sizeof value);
     }
     static void putBytes(std::vector<std::uint8_t>& bytes, std::size_t offset, std::string_view data) {
         std::memcpy(bytes.data() + offset, data.data(), data.size());
-    }
-
-    // The simulator's unload line when the host's stdout buffer holds `lines`.
-    static std::string unloadLine(const std::string& lines) {
-        std::string quoted = "\"";
-        for (const char c : lines) {
-            if (c == '\n') {
-                quoted += "\\n";
-            } else {
-                if (c == '"' || c == '\\') quoted += '\\';
-                quoted += c;
-            }
-        }
-        return "unload by FreeLibrary; host stdout buffer holds " + std::to_string(lines.size()) +
-               " bytes: " + quoted + "\"";
-    }
-
-    // The trace with "\n" line ends, as the host's stdout buffer holds it.
-    std::string bufferedTrace(const std::string& lines) const {
-        return "Opening shared memory: " + utf8(std::wstring_view(block->name())) + "\n" + lines;
     }
 
     TestFolder folder;
