@@ -38,6 +38,9 @@ foreach(binary ${testbed_binaries})
   run(${CPACK_CAMSUB_OBJCOPY} --strip-all ${binary})
 endforeach()
 
+# Signed or not, the files are the same up to the signature.
+run(python3 ${CMAKE_CURRENT_LIST_DIR}/align_for_signature.py ${product_executables} ${testbed_binaries})
+
 if(DEFINED ENV{CAMSUB_SIGN_PKCS12})
   set(timestamp)
   if(DEFINED ENV{CAMSUB_SIGN_TIMESTAMP_URL})
