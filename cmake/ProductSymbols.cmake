@@ -1,6 +1,8 @@
 # The product is what is defined under src/: its code is compiled with debug
 # information, and of each of its executables the build writes that
 # information into symbols/<name>.debug, installed as the component `symbols`.
+# objcopy stamps the file it writes with the time SOURCE_DATE_EPOCH gives, so
+# that of the linked executable (0) is given.
 # The packages ship the executables stripped, each tied to its file by a debug
 # link (cmake/package/prepare_packages.cmake); the executables in bin/ keep it
 # for debugging the build itself.
@@ -32,7 +34,8 @@ function(camsub_split_product_symbols)
       endif()
       set(symbols ${CMAKE_BINARY_DIR}/symbols/${name}.debug)
       add_custom_command(OUTPUT ${symbols}
-        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
+        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+                ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
         DEPENDS ${target}
         COMMENT "Symbols of ${name}"
         VERBATIM)
