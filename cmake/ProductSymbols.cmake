@@ -1,11 +1,9 @@
 # The product is what is defined under src/: its code is compiled with debug
-# information, and of each of its executables the build writes that
-# information into symbols/<name>.debug, installed as the component `symbols`.
-# objcopy stamps the file it writes with the time SOURCE_DATE_EPOCH gives, so
-# that of the linked executable (0) is given.
-# The packages ship the executables stripped, each tied to its file by a debug
-# link (cmake/package/prepare_packages.cmake); the executables in bin/ keep it
-# for debugging the build itself.
+# information, and the build writes that of each of its executables into
+# symbols/<name>.debug (target camsub_symbols), installed as the component
+# `symbols`. The packages ship the executables stripped, each tied to its
+# symbols by a debug link (cmake/package/prepare_packages.cmake); the
+# executables in bin/ keep their debug information for debugging the build.
 function(camsub_targets_under directory output)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
@@ -33,6 +31,8 @@ function(camsub_split_product_symbols)
         set(name ${target})
       endif()
       set(symbols ${CMAKE_BINARY_DIR}/symbols/${name}.debug)
+      # objcopy stamps its output with SOURCE_DATE_EPOCH, else with the time
+      # of the build; 0 is the linked executable's own.
       add_custom_command(OUTPUT ${symbols}
         COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
                 ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}

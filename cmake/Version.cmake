@@ -1,16 +1,15 @@
-# The release's identity, set once: CAMSUB_VERSION is the project version and
-# CAMSUB_COMMIT the commit the sources were checked out at. Every shipped
-# executable carries both in its version resource
+# The release's identity: CAMSUB_VERSION is the project version, set once in
+# project(), and CAMSUB_COMMIT the commit the sources were checked out at.
+# Every shipped executable carries both in its version resource
 # (camsub_add_version_resource), and the package names carry the version.
 set(CAMSUB_VERSION ${PROJECT_VERSION})
 
 # The commit is asked of git at every configure (a new commit or checkout
 # configures again); a build from sources without their history names it with
-# -DCAMSUB_COMMIT=<hash>. The commit's time is the release's time
+# -DCAMSUB_COMMIT=<hash> (the cache entry, which the result shadows). The commit's time is the release's time
 # (CAMSUB_SOURCE_DATE_EPOCH): the packages' file times and the shipped
 # executables' time stamps; SOURCE_DATE_EPOCH in the environment overrides it.
 set(CAMSUB_COMMIT "" CACHE STRING "Commit the sources were taken from (empty: ask git)")
-set(CAMSUB_SOURCE_COMMIT "${CAMSUB_COMMIT}")
 set(CAMSUB_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 find_package(Git QUIET)
 if(GIT_FOUND)
@@ -22,8 +21,8 @@ if(GIT_FOUND)
     string(REPLACE "\n" ";" head "${head}")
     list(GET head 0 head_commit)
     list(GET head 1 head_time)
-    if(CAMSUB_SOURCE_COMMIT STREQUAL "")
-      set(CAMSUB_SOURCE_COMMIT ${head_commit})
+    if(CAMSUB_COMMIT STREQUAL "")
+      set(CAMSUB_COMMIT ${head_commit})
     endif()
     if(CAMSUB_SOURCE_DATE_EPOCH STREQUAL "")
       set(CAMSUB_SOURCE_DATE_EPOCH ${head_time})
@@ -36,8 +35,8 @@ if(GIT_FOUND)
     endif()
   endif()
 endif()
-if(NOT CAMSUB_SOURCE_COMMIT MATCHES "^[0-9a-f]+$")
-  set(CAMSUB_SOURCE_COMMIT unknown)
+if(NOT CAMSUB_COMMIT MATCHES "^[0-9a-f]+$")
+  set(CAMSUB_COMMIT unknown)
 endif()
 
 # camsub_add_version_resource(<target> DESCRIPTION <text>): compiles the
