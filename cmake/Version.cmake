@@ -1,0 +1,56 @@
+# The release's identity: CAMSUB_VERSION is the project version, set once in
+# project(), and CAMSUB_COMMIT the commit the sources were checked out at.
+# Every shipped executable carries both in its version resource
+# (camsub_add_version_resource), and the package names carry the version.
+set(CAMSUB_VERSION ${PROJECT_VERSION})
+
+# The commit is asked of git at every configure (a new commit or checkout
+# configures again); a build from sources without their history names it with
+# -DCAMSUB_COMMIT=<hash> (the cache entry, which the result shadows). The commit's time is the release's time
+# (CAMSUB_SOURCE_DATE_EPOCH): the packages' file times and the shipped
+# executables' time stamps; SOURCE_DATE_EPOCH in the environment overrides it.
+set(CAMSUB_COMMIT "" CACHE STRING "Commit the sources were taken from (empty: ask git)")
+set(CAMSUB_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%H%n%ct
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_VARIABLE head OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE git_status ERROR_QUIET)
+  if(git_status EQUAL 0)
+    string(REPLACE "\n" ";" head "${head}")
+    list(GET head 0 head_commit)
+    list(GET head 1 head_time)
+    if(CAMSUB_COMMIT STREQUAL "")
+      set(CAMSUB_COMMIT ${head_commit})
+    endif()
+    if(CAMSUB_SOURCE_DATE_EPOCH STREQUAL "")
+      set(CAMSUB_SOURCE_DATE_EPOCH ${head_time})
+    endif()
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE git_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(EXISTS ${git_dir}/logs/HEAD)
+      set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${git_dir}/logs/HEAD)
+    endif()
+  endif()
+endif()
+if(NOT CAMSUB_COMMIT MATCHES "^[0-9a-f]+$")
+  set(CAMSUB_COMMIT unknown)
+endif()
+
+# camsub_add_version_resource(<target> DESCRIPTION <text>): compiles the
+# version resource of <target> from src/resources/version.rc.in: the file and
+# product version, the description, the file name and the commit.
+function(camsub_add_version_resource target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "")
+  get_target_property(output_name ${target} OUTPUT_NAME)
+  if(NOT output_name)
+    set(output_name ${target})
+  endif()
+  set(CAMSUB_RESOURCE_DESCRIPTION "${arg_DESCRIPTION}")
+  set(CAMSUB_RESOURCE_NAME ${output_name})
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/src/resources/version.rc.in ${resource} @ONLY)
+  target_sources(${target} PRIVATE ${resource})
+endfunction()
