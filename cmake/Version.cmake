@@ -1,7 +1,7 @@
 # The release's identity: CAMSUB_VERSION is the project version, set once in
 # project(), and CAMSUB_COMMIT the commit the sources were checked out at.
 # Every shipped executable carries both in its version resource
-# (camsub_add_version_resource), and the package names carry the version.
+# (camsub_add_program_resources), and the package names carry the version.
 set(CAMSUB_VERSION ${PROJECT_VERSION})
 
 # The commit is asked of git at every configure (a new commit or checkout
@@ -39,10 +39,11 @@ if(NOT CAMSUB_COMMIT MATCHES "^[0-9a-f]+$")
   set(CAMSUB_COMMIT unknown)
 endif()
 
-# camsub_add_version_resource(<target> DESCRIPTION <text>): compiles the
-# version resource of <target> from src/resources/version.rc.in: the file and
-# product version, the description, the file name and the commit.
-function(camsub_add_version_resource target)
+# camsub_add_program_resources(<target> DESCRIPTION <text>): the resources of
+# a shipped executable, from src/resources/: its manifest (it runs as the
+# invoker, never elevated, and names its architecture) and its version
+# resource (file and product version, description, file name, commit).
+function(camsub_add_program_resources target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "")
   get_target_property(output_name ${target} OUTPUT_NAME)
   if(NOT output_name)
@@ -50,7 +51,11 @@ function(camsub_add_version_resource target)
   endif()
   set(CAMSUB_RESOURCE_DESCRIPTION "${arg_DESCRIPTION}")
   set(CAMSUB_RESOURCE_NAME ${output_name})
-  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-  configure_file(${PROJECT_SOURCE_DIR}/src/resources/version.rc.in ${resource} @ONLY)
+  set(CAMSUB_RESOURCE_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.manifest.in ${CAMSUB_RESOURCE_MANIFEST} @ONLY)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.rc.in ${resource} @ONLY)
+  # The resource script names the manifest by path: a new manifest recompiles it.
+  set_source_files_properties(${resource} PROPERTIES OBJECT_DEPENDS ${CAMSUB_RESOURCE_MANIFEST})
   target_sources(${target} PRIVATE ${resource})
 endfunction()
