@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DSOURCE_DIR=<repository> -P CheckLayers.cmake
 # The product's folders include only the layers below them, and only the Win32
-# layer sees the Windows headers:
+# layer sees the Windows headers and wchar_t:
 #   entry (src/wmain.cpp) -> driver -> camera, appctl -> common -> block -> platform
 #   (camera also calls the library's exports through foreign_call). The
 #   installation doctor's logic (src/doctor) sees only the contracts; its
@@ -10,18 +10,19 @@ cmake_minimum_required(VERSION 3.25)
 # its files may use besides their own folder's, separated by commas.
 set(rules
   "src|driver/,platform/"
-  "src/driver|camera/,appctl/,common/,block/,platform/platform.h,orvizil/"
-  "src/camera|common/,block/,platform/platform.h,foreign_call/,orvizil/"
-  "src/appctl|common/,block/,platform/platform.h,orvizil/"
-  "src/common|block/,platform/platform.h,orvizil/"
+  "src/driver|camera/,appctl/,common/,block/,platform/platform.h,text/,orvizil/"
+  "src/camera|common/,block/,platform/platform.h,foreign_call/,text/,orvizil/"
+  "src/appctl|common/,block/,platform/platform.h,text/,orvizil/"
+  "src/common|block/,platform/platform.h,text/,orvizil/"
   "src/block|platform/platform.h,orvizil/"
   "src/platform|"
   "src/platform/fake|platform/platform.h"
   "src/platform/win32|platform/platform.h,winapi/,orvizil/"
   "src/winapi|"
   "src/foreign_call|"
-  "src/doctor|orvizil/"
-  "src/doctor/win32|doctor/,winapi/,orvizil/")
+  "src/doctor|text/,orvizil/"
+  "src/doctor/win32|doctor/,text/,winapi/,orvizil/"
+  "src/text|")
 set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32")
 
 set(problems "")
@@ -54,10 +55,16 @@ foreach(rule IN LISTS rules)
         if(NOT ok)
           list(APPEND problems "${shown} includes \"${included}\"")
         endif()
-      elseif(line MATCHES "^#include <(windows|winuser|shellapi|shlwapi)\\.h>" AND NOT folder IN_LIST windows_allowed)
+      elseif(line MATCHES "^#include <(windows|win[a-z0-9]*|shellapi|shlwapi)\\.h>" AND NOT folder IN_LIST windows_allowed)
         list(APPEND problems "${shown} includes <${CMAKE_MATCH_1}.h>")
       endif()
     endforeach()
+    if(NOT folder IN_LIST windows_allowed)
+      file(STRINGS "${file}" wide REGEX "wchar_t")
+      if(wide)
+        list(APPEND problems "${shown} uses wchar_t; the logic's texts are char16_t")
+      endif()
+    endif()
   endforeach()
 endforeach()
 

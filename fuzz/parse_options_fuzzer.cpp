@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/console_writers.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "driver/parse_options.h"
 #include "fuzz_input.h"
 #include "platform/fake/fake_platform.h"

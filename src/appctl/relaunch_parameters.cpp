@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "common/utf16.h"
+#include "text/decimal.h"
+#include "text/utf16.h"
 #include "orvizil/camsub_main_application.h"
 
 namespace camsub::appctl {
@@ -12,11 +13,6 @@ constexpr std::u16string_view kRestartMarker = CAMSUB_RESTART_MARKER(u);
 // Taken out instead only when the text holds no restart marker.
 constexpr std::u16string_view kAlternativeRestartMarker = u"-rb";
 constexpr std::size_t kMarkerUnits = kRestartMarker.size() + 1;  // the marker and the one unit after it
-
-std::u16string decimal(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 }  // namespace
 

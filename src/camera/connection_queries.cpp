@@ -5,8 +5,8 @@ namespace camsub::camera {
 
 Outcome queryConnectionInfo(CommandContext& context) {
     SharedBlock& block = context.block;
-    const platform::ExportAddress isUsb30 = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_IS_USB30);
-    const platform::ExportAddress getPType = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_GET_PTYPE);
+    const platform::ExportAddress isUsb30 = context.cameraLibrary->findExport(CAMSUB_EXPORT_IS_USB30);
+    const platform::ExportAddress getPType = context.cameraLibrary->findExport(CAMSUB_EXPORT_GET_PTYPE);
     if (isUsb30 != nullptr) block.IsUSB30 = foreign_call::callWithInt32(isUsb30, block.DeviceNo);
     if (getPType != nullptr) block.PType = foreign_call::callWithInt32(getPType, block.DeviceNo);
     setStatusText(block, status::kDone);
@@ -19,7 +19,7 @@ std::string connectionInfoLine(const SharedBlock& block) {
 
 Outcome callCameraReady(CommandContext& context) {
     SharedBlock& block = context.block;
-    const platform::ExportAddress isCameraReady = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_IS_CAMERA_READY);
+    const platform::ExportAddress isCameraReady = context.cameraLibrary->findExport(CAMSUB_EXPORT_IS_CAMERA_READY);
     if (isCameraReady != nullptr) foreign_call::callWithInt32(isCameraReady, block.DeviceNo);
     setStatusText(block, status::kDone);
     return kOutcomeSuccess;

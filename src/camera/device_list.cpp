@@ -30,8 +30,8 @@ void fillDeviceSlots(const unsigned char* records, std::int32_t count, SharedBlo
 
 Outcome makeDeviceList(CommandContext& context) {
     context.console.narrow("makeDeviceList\n");
-    const platform::ExportAddress getDeviceList = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_GET_DEVICE_LIST);
-    const platform::ExportAddress getDeviceNum = lookUpExport(*context.cameraLibrary, CAMSUB_EXPORT_GET_DEVICE_NUM);
+    const platform::ExportAddress getDeviceList = context.cameraLibrary->findExport(CAMSUB_EXPORT_GET_DEVICE_LIST);
+    const platform::ExportAddress getDeviceNum = context.cameraLibrary->findExport(CAMSUB_EXPORT_GET_DEVICE_NUM);
 
     // A library with neither export gives no count; the line then shows 0.
     std::int32_t count = 0;

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 namespace camsub {
 

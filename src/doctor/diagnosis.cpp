@@ -13,9 +13,13 @@ constexpr std::uint32_t command(int c) { return 1u << c; }
 constexpr std::uint32_t kCameraCommands = command(1) | command(2) | command(5);
 constexpr std::uint32_t kAllCommands = command(1) | command(2) | command(3) | command(4) | command(5);
 
-constexpr std::u16string_view kRuntimeHint =
-    u": it is part of Microsoft's C/C++ run-time; install the redistributable of the library's architecture, or copy "
-    u"the DLL beside orviZILCAMSub.exe";
+std::u16string besideTheSubprogram() { return u"beside " + std::u16string(kSubprogramFile); }
+
+std::u16string runtimeHint() {
+    return u": it is part of Microsoft's C/C++ run-time; install the redistributable of the library's architecture, "
+           u"or copy the DLL " +
+           besideTheSubprogram();
+}
 
 std::u16string bitness(std::uint16_t machine) {
     const bool wide = machine == kMachineAmd64 || machine == kMachineArm64;
@@ -64,8 +68,8 @@ private:
         if (!file.present) {
             add("library-missing", Severity::Stop, kCameraCommands,
                 name + u" is neither in " + facts_.folder +
-                    u" nor in the system folder, the only places orviZILCAMSub.exe loads it from: install it beside "
-                    u"orviZILCAMSub.exe");
+                    u" nor in the system folder, the only places " + std::u16string(kSubprogramFile) +
+                    u" loads it from: install it " + besideTheSubprogram());
             load();
             return;
         }
@@ -117,7 +121,7 @@ private:
                 case DllPlace::Missing: {
                     std::u16string text = std::u16string(kCameraLibraryFile) + u" needs " + name +
                                           u", which is neither in " + facts_.folder + u" nor in the system folder";
-                    text += isRedistributableRuntime(dll.name) ? kRuntimeHint : u": copy it beside orviZILCAMSub.exe";
+                    text += isRedistributableRuntime(dll.name) ? runtimeHint() : u": copy it " + besideTheSubprogram();
                     add("import-missing", Severity::Stop, kCameraCommands, std::move(text));
                     break;
                 }
@@ -166,8 +170,9 @@ private:
                 break;
             case LoadCheck::SkippedOtherFolder:
                 add("load-skipped", Severity::Note, 0,
-                    u"--load loads the library exactly as orviZILCAMSub.exe does only from the doctor's own folder: "
-                    u"run the camsub-doctor.exe that lies beside orviZILCAMSub.exe");
+                    u"--load loads the library exactly as " + std::u16string(kSubprogramFile) +
+                        u" does only from the doctor's own folder: run the camsub-doctor.exe that lies " +
+                        besideTheSubprogram());
                 break;
         }
     }

@@ -18,6 +18,9 @@ bool isApiSetName(std::string_view dll);
 // does come with every system).
 bool isRedistributableRuntime(std::string_view dll);
 
+// Names in images compare without regard to ASCII case, as the loader does.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The bytes of an image's DLL or export name as UTF-16, each byte one unit.
 std::u16string widenBytes(std::string_view bytes);
 

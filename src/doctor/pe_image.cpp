@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "doctor/dll_names.h"
+
 namespace camsub::doctor {
 namespace {
 
@@ -30,13 +32,6 @@ std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at) {
 std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 struct Section {

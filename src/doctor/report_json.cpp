@@ -4,12 +4,10 @@
 #include "doctor/dll_names.h"
 #include "doctor/report.h"
 #include "doctor/report_words.h"
+#include "text/utf16.h"
 
 namespace camsub::doctor {
 namespace {
-
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void appendEscape(std::u16string& out, char16_t unit) {
     static constexpr char16_t digits[] = u"0123456789abcdef";

@@ -2,15 +2,6 @@
 
 namespace camsub::doctor {
 
-std::u16string decimal(std::uint64_t value) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
-}
-
 std::u16string_view commandTitle(int command) {
     switch (command) {
         case 1: return u"connection information";

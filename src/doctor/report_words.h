@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "doctor/diagnosis.h"
+#include "text/decimal.h"
 
 namespace camsub::doctor {
 
-std::u16string decimal(std::uint64_t value);
 std::u16string_view commandTitle(int command);
 // "folder", "system folder", "API set", "unknown API set", "unverified API set", "missing".
 std::u16string_view placeName(DllPlace place);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "camera_run.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 namespace camsub::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "appctl/window_locator.h"
 #include "block/shared_block.h"
 #include "driver/run.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "platform/fake/fake_platform.h"
 
 namespace camsub {

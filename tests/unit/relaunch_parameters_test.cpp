@@ -5,7 +5,7 @@
 #include <string>
 
 #include "appctl/relaunch_parameters.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 namespace camsub::appctl {
 namespace {

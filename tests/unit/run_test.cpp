@@ -6,7 +6,7 @@
 
 #include "block/shared_block.h"
 #include "driver/run.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "platform/fake/fake_platform.h"
 
 namespace camsub {

@@ -9,7 +9,8 @@
 #include "doctor/report.h"
 #include "doctor/win32/installation_probe.h"
 #include "doctor/win32/paths.h"
-#include "doctor/win32/wide.h"
+#include "text/utf8.h"
+#include "winapi/wide_text.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ constexpr int kWrongArguments = 2;
 
 // UTF-8 through the C runtime's streams in text mode, as the subprogram writes.
 void write(std::FILE* stream, std::u16string_view text) {
-    if (text.empty()) return;
-    const std::wstring wide = camsub::doctor::win32::toWide(text);
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr, nullptr);
+    const std::string bytes = camsub::encodeUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
@@ -46,9 +42,9 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     const std::wstring folder =
-        parsed.arguments.folder.empty() ? win32::ownFolder() : win32::fullPath(win32::toWide(parsed.arguments.folder));
+        parsed.arguments.folder.empty() ? win32::ownFolder() : win32::fullPath(winapi::toWide(parsed.arguments.folder));
     if (!win32::isFolder(folder)) {
-        write(stderr, u"camsub-doctor: not a folder: " + win32::fromWide(folder) + u"\n" +
+        write(stderr, u"camsub-doctor: not a folder: " + winapi::fromWide(folder) + u"\n" +
                           std::u16string(kDoctorUsage) + u"\n");
         return kWrongArguments;
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "doctor/win32/wide.h"
+#include "winapi/wide_text.h"
 
 namespace camsub::doctor::win32 {
 
@@ -35,7 +35,7 @@ bool isFile(const std::wstring& path) {
 
 ExaminedFile examineFile(const std::wstring& path, std::span<const std::string_view> wantedExports) {
     ExaminedFile file;
-    file.path = fromWide(path);
+    file.path = winapi::fromWide(path);
     if (!isFile(path)) return file;
     file.present = true;
     FileByteSource source(path);

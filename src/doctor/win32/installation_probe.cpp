@@ -10,7 +10,7 @@
 #include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
 #include "doctor/win32/system_probes.h"
-#include "doctor/win32/wide.h"
+#include "winapi/wide_text.h"
 
 namespace camsub::doctor::win32 {
 namespace {
@@ -42,7 +42,7 @@ void findUnusedCopies(InstallationFacts& facts, std::wstring_view file, const st
             continue;
         seen.push_back(candidate);
         const std::wstring path = join(fullPath(candidate), file);
-        if (isFile(path)) facts.unusedCopies.push_back(fromWide(path));
+        if (isFile(path)) facts.unusedCopies.push_back(winapi::fromWide(path));
     }
 }
 
@@ -51,9 +51,9 @@ void findUnusedCopies(InstallationFacts& facts, std::wstring_view file, const st
 InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     InstallationFacts facts;
     facts.doctorMachine = doctorMachine();
-    facts.folder = fromWide(folder);
+    facts.folder = winapi::fromWide(folder);
 
-    const std::wstring subprogramPath = join(folder, toWide(kSubprogramFile));
+    const std::wstring subprogramPath = join(folder, winapi::toWide(kSubprogramFile));
     facts.subprogram = examineFile(subprogramPath, {});
     if (facts.subprogram.present) facts.subprogramVersion = fileVersion(subprogramPath);
     // A subprogram that cannot be read is taken to be of the doctor's own architecture.
@@ -62,7 +62,7 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
                                       : doctorMachine();
 
     const SearchRule rule = subprogramSearchRule(folder, machine);
-    const std::wstring libraryFile = toWide(kCameraLibraryFile);
+    const std::wstring libraryFile = winapi::toWide(kCameraLibraryFile);
     std::wstring libraryPath = join(folder, libraryFile);
     facts.libraryPlace = rule.find(libraryFile, &libraryPath);
     facts.library = examineFile(libraryPath, kExportNames);
@@ -75,12 +75,12 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     }
     if (load) facts.load = loadCheck(facts, folder);
 
-    facts.mainApplication = examineFile(join(folder, toWide(kMainApplicationFile)), {});
+    facts.mainApplication = examineFile(join(folder, winapi::toWide(kMainApplicationFile)), {});
 
     std::vector<std::wstring> librarySearched{folder};
     if (!rule.systemFolder.empty()) librarySearched.push_back(rule.systemFolder);
     findUnusedCopies(facts, libraryFile, librarySearched);
-    findUnusedCopies(facts, toWide(kMainApplicationFile), {folder});
+    findUnusedCopies(facts, winapi::toWide(kMainApplicationFile), {folder});
 
     facts.markedWindows = markedWindows();
     return facts;

@@ -8,6 +8,7 @@
 #include "doctor/win32/paths.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"
+#include "winapi/wide_text.h"
 
 namespace camsub::doctor::win32 {
 namespace {
@@ -37,10 +38,12 @@ DllPlace askSystemForApiSet(const std::string& dll) {
     const auto query =
         winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
-    std::u16string name = widenBytes(dll);
-    // The contract's name, without the file extension.
-    if (name.size() > 4 && (name.ends_with(u".dll") || name.ends_with(u".DLL"))) name.resize(name.size() - 4);
-    std::wstring wide(name.begin(), name.end());
+    // The contract's name, without the file extension (in any case).
+    const std::string_view contract =
+        dll.size() > 4 && equalIgnoringAsciiCase(std::string_view(dll).substr(dll.size() - 4), ".dll")
+            ? std::string_view(dll).substr(0, dll.size() - 4)
+            : std::string_view(dll);
+    std::wstring wide = winapi::toWide(widenBytes(contract));
     UNICODE_STRING text{};
     text.Buffer = wide.data();
     text.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
@@ -61,6 +64,8 @@ std::uint16_t doctorMachine() {
     return IMAGE_FILE_MACHINE_I386;
 #elif defined(__aarch64__) || defined(_M_ARM64)
     return IMAGE_FILE_MACHINE_ARM64;
+#else
+#error "camsub-doctor: unknown target architecture"
 #endif
 }
 
@@ -100,8 +105,7 @@ SearchRule subprogramSearchRule(const std::wstring& folder, std::uint16_t machin
 
 DllPlace findImport(const SearchRule& rule, const std::string& dll) {
     if (isApiSetName(dll)) return askSystemForApiSet(dll);
-    const std::u16string name = widenBytes(dll);
-    return rule.find(std::wstring(name.begin(), name.end()));
+    return rule.find(winapi::toWide(widenBytes(dll)));
 }
 
 }  // namespace camsub::doctor::win32

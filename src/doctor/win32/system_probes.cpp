@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "doctor/contract.h"
-#include "doctor/win32/wide.h"
+#include "winapi/wide_text.h"
 #include "orvizil/camsub_main_application.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"
@@ -13,7 +13,7 @@ namespace camsub::doctor::win32 {
 LoadFacts loadCameraLibrary() {
     LoadFacts facts;
     const winapi::ScopedModule library(
-        ::LoadLibraryExW(toWide(kCameraLibraryFile).c_str(), nullptr, winapi::kCameraLibrarySearchFlags));
+        ::LoadLibraryExW(winapi::toWide(kCameraLibraryFile).c_str(), nullptr, winapi::kCameraLibrarySearchFlags));
     if (library.valid()) {
         facts.check = LoadCheck::Loaded;
         return facts;
@@ -33,7 +33,7 @@ std::u16string systemMessage(std::uint32_t code, std::u16string_view subject) {
     }
     // Inserts are left alone when formatting (their kinds are unknown here);
     // the first, where a message has one, names the file.
-    std::u16string message = fromWide(std::wstring_view(buffer, length));
+    std::u16string message = winapi::fromWide(std::wstring_view(buffer, length));
     for (std::size_t at = message.find(u"%1"); at != std::u16string::npos;
          at = message.find(u"%1", at + subject.size())) {
         message.replace(at, 2, subject);
@@ -65,7 +65,7 @@ std::u16string fileVersion(const std::wstring& path) {
         if (!text.empty()) text += L'.';
         text += std::to_wstring(part);
     }
-    return fromWide(text);
+    return winapi::fromWide(text);
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #include "platform/win32/win32_services.h"
-#include "platform/win32/wide_text.h"
+#include "winapi/wide_text.h"
 
 namespace camsub::platform::win32 {
 namespace {

@@ -6,9 +6,12 @@
 
 #include "platform/platform.h"
 #include "winapi/scoped_handle.h"
+#include "winapi/wide_text.h"
 
 namespace camsub::platform::win32 {
 
+using winapi::fromWide;
+using winapi::toWide;
 using winapi::ScopedKernelHandle;
 using winapi::ScopedMappedView;
 using winapi::ScopedModule;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/win32_services.h"
-#include "platform/win32/wide_text.h"
+#include "winapi/wide_text.h"
 #include "winapi/system_function.h"
 
 namespace camsub::platform::win32 {

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "platform/win32/win32_services.h"
-#include "platform/win32/wide_text.h"
+#include "winapi/wide_text.h"
 #include "winapi/system_function.h"
 
 namespace camsub::platform::win32 {
@@ -65,9 +65,10 @@ bool Win32Windows::isMinimized(WindowHandle window) { return bind() && isIconic_
 
 // ShowWindow sends to the window's thread and returns only once that thread
 // has handled it. A thread that no longer takes messages would hold this one
-// for ever, so the call runs on a helper thread, which is left behind, still
-// blocked, when it has not returned in time; it ends when the window's thread
-// does.
+// for ever, so the call runs on a thread of its own, which is left behind,
+// still blocked, when it has not returned in time; it ends when the window's
+// thread does. When no such thread can be had the window stays as it is: the
+// quit request and the termination follow all the same.
 void Win32Windows::show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) {
     if (!bind()) return;
     auto request = std::make_unique<ShowRequest>(

@@ -78,7 +78,7 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
         {"import-missing",
          [](InstallationFacts& f) { f.imports[1].place = DllPlace::Missing; },
          {1, 2, 5},
-         u"needs helper.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside"},
+         u"needs dependency.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside"},
         {"api-set-unknown",
          [](InstallationFacts& f) {
              f.imports.push_back({"api-ms-win-core-future-l1-1-0.dll", DllPlace::ApiSetUnknown});

@@ -24,11 +24,11 @@ inline InstallationFacts goodInstallation() {
     facts.subprogram = goodImage(u"C:\\orviZIL\\orviZILCAMSub.exe", kMachineAmd64);
     facts.subprogramVersion = u"1.2.3.0";
     facts.library = goodImage(u"C:\\orviZIL\\ORVIZIL_CAM.dll", kMachineAmd64);
-    facts.library.pe.image.importedDlls = {"KERNEL32.dll", "helper.dll"};
+    facts.library.pe.image.importedDlls = {"KERNEL32.dll", "dependency.dll"};
     facts.library.pe.image.foundExports = {"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum",
                                            "ORVI_GetDeviceList"};
     facts.libraryPlace = DllPlace::Folder;
-    facts.imports = {{"KERNEL32.dll", DllPlace::SystemFolder}, {"helper.dll", DllPlace::Folder}};
+    facts.imports = {{"KERNEL32.dll", DllPlace::SystemFolder}, {"dependency.dll", DllPlace::Folder}};
     facts.mainApplication = goodImage(u"C:\\orviZIL\\orviZIL.exe", kMachineAmd64);
     facts.markedWindows.emplace();
     return facts;

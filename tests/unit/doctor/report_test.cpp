@@ -51,7 +51,7 @@ TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {
                  u"\"subprogram\":{\"path\":\"C:\\\\orviZIL\\\\orviZILCAMSub.exe\",\"present\":true,"
                  u"\"validImage\":true,\"defect\":null,\"architecture\":\"x64\",\"version\":\"1.2.3.0\"}",
                  u"\"foundIn\":\"folder\",\"matchesSubprogram\":true,\"imports\":[{\"name\":\"KERNEL32.dll\","
-                 u"\"found\":true,\"where\":\"system folder\"},{\"name\":\"helper.dll\",\"found\":true,"
+                 u"\"found\":true,\"where\":\"system folder\"},{\"name\":\"dependency.dll\",\"found\":true,"
                  u"\"where\":\"folder\"}]",
                  u"{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
                  u"\"load\":{\"result\":\"not requested\",\"errorCode\":null,\"errorMessage\":null}",
@@ -100,7 +100,7 @@ TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
                            u"\norviZILCAMSub.exe   present, x64, version 1.2.3.0\n",
                            u"\nORVIZIL_CAM.dll     present, x64, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n",
                            u"\n  imports           KERNEL32.dll: system folder\n",
-                           u"\n  imports           helper.dll: folder\n",
+                           u"\n  imports           dependency.dll: folder\n",
                            u"\n  exports           ORVI_IsUSB30: present\n",
                            u"\n  exports           ORVI_GetPType: missing\n",
                            u"\n  load              not requested\n",

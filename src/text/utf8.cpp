@@ -1,8 +1,8 @@
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 
-#include "common/utf16.h"
+#include "text/utf16.h"
 
 namespace camsub {
 namespace {
