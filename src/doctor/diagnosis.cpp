@@ -129,7 +129,7 @@ private:
                     add("api-set-unknown", Severity::Stop, kCameraCommands,
                         std::u16string(kCameraLibraryFile) + u" needs the API set " + name +
                             u", which this system does not provide" +
-                            std::u16string(isRedistributableRuntime(dll.name) ? kRuntimeHint : u""));
+                            (isRedistributableRuntime(dll.name) ? runtimeHint() : std::u16string()));
                     break;
                 case DllPlace::ApiSetUnverified:
                     add("api-set-unverified", Severity::Warning, 0,
