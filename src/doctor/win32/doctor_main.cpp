@@ -42,9 +42,9 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     const std::wstring folder =
-        parsed.arguments.folder.empty() ? win32::ownFolder() : win32::fullPath(winapi::toWide(parsed.arguments.folder));
+        parsed.arguments.folder.empty() ? win32::ownFolder() : win32::fullPath(camsub::winapi::toWide(parsed.arguments.folder));
     if (!win32::isFolder(folder)) {
-        write(stderr, u"camsub-doctor: not a folder: " + winapi::fromWide(folder) + u"\n" +
+        write(stderr, u"camsub-doctor: not a folder: " + camsub::winapi::fromWide(folder) + u"\n" +
                           std::u16string(kDoctorUsage) + u"\n");
         return kWrongArguments;
     }
