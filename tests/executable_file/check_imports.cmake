@@ -1,9 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DOBJDUMP=... -DEXECUTABLE=... -P check_imports.cmake
-# The subprogram is linked statically and must import nothing but the system's
-# own DLLs. Of those it imports only the kernel and the C runtime: the window
-# and shell services are bound at run time, and only for the commands that use
-# them, so a camera query does not pay for loading them.
+# A shipped executable is linked statically and must import nothing but the
+# system's own DLLs. Of those it imports only the kernel and the C runtime: the
+# window, shell and version services are bound at run time, and only where
+# they are used, so a camera query does not pay for loading them.
 set(allowed KERNEL32.dll msvcrt.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
