@@ -41,7 +41,15 @@ endforeach()
 # Signed or not, the files are the same up to the signature.
 run(python3 ${CMAKE_CURRENT_LIST_DIR}/align_for_signature.py ${product_executables} ${testbed_binaries})
 
-if(DEFINED ENV{CAMSUB_SIGN_PKCS12})
+# Signing asked for is signing done: a missing or unreadable file fails the
+# packages instead of leaving them unsigned.
+if(DEFINED ENV{CAMSUB_SIGN_PKCS12} OR DEFINED ENV{CAMSUB_SIGN_PASSWORD_FILE})
+  foreach(variable CAMSUB_SIGN_PKCS12 CAMSUB_SIGN_PASSWORD_FILE)
+    if(NOT DEFINED ENV{${variable}} OR NOT EXISTS "$ENV{${variable}}" OR IS_DIRECTORY "$ENV{${variable}}")
+      message(FATAL_ERROR "Signing needs CAMSUB_SIGN_PKCS12 and CAMSUB_SIGN_PASSWORD_FILE naming "
+        "files; ${variable} is \"$ENV{${variable}}\"")
+    endif()
+  endforeach()
   set(timestamp)
   if(DEFINED ENV{CAMSUB_SIGN_TIMESTAMP_URL})
     set(timestamp -ts $ENV{CAMSUB_SIGN_TIMESTAMP_URL})
