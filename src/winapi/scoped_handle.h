@@ -63,6 +63,13 @@ struct MappedViewTraits {
     static void close(Value view) { ::UnmapViewOfFile(view); }
 };
 
+// Regions reserved with VirtualAlloc, released whole.
+struct VirtualMemoryTraits {
+    using Value = void*;
+    static Value empty() { return nullptr; }
+    static void close(Value region) { ::VirtualFree(region, 0, MEM_RELEASE); }
+};
+
 struct ModuleTraits {
     using Value = HMODULE;
     static Value empty() { return nullptr; }
@@ -73,5 +80,6 @@ using ScopedKernelHandle = ScopedResource<KernelHandleTraits>;
 using ScopedFileHandle = ScopedResource<FileHandleTraits>;
 using ScopedMappedView = ScopedResource<MappedViewTraits>;
 using ScopedModule = ScopedResource<ModuleTraits>;
+using ScopedVirtualMemory = ScopedResource<VirtualMemoryTraits>;
 
 }  // namespace camsub::winapi
