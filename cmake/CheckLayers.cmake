@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 #   entry (src/wmain.cpp) -> driver -> camera, appctl -> common -> block -> platform
 #   (camera also calls the library's exports through foreign_call). The
 #   installation doctor's logic (src/doctor) sees only the contracts; its
-#   Win32 part (src/doctor/win32) adds winapi.
+#   Win32 part (src/doctor/win32) adds winapi. The recorder (src/record) is
+#   built the same way, and calls the library's exports through foreign_call.
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
@@ -22,8 +23,10 @@ set(rules
   "src/foreign_call|"
   "src/doctor|text/,orvizil/"
   "src/doctor/win32|doctor/,text/,winapi/,orvizil/"
+  "src/record|foreign_call/,text/,orvizil/"
+  "src/record/win32|record/,text/,winapi/,orvizil/"
   "src/text|")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/record/win32")
 
 set(problems "")
 foreach(rule IN LISTS rules)
