@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 namespace camsub::e2e {
 namespace {
 
-constexpr std::wstring_view kRecorder = L"camsub-record.exe";
 // Long enough for a crash to be seen as one under a loaded Wine; each hang costs it.
 constexpr std::chrono::milliseconds kRunTimeout{6000};
 constexpr std::chrono::milliseconds kHangTimeout{1500};
@@ -76,13 +73,6 @@ struct Seen {
     std::string output;
     std::vector<std::uint8_t> block;
 };
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class RecordRoundTripE2eTest : public CameraE2eTest, public ::testing::WithParamInterface<RoundTrip> {
 protected:
