@@ -5,6 +5,8 @@
 // its answer on a line after, so that the recorder knows where a crash or a
 // hang happened. Every line goes out as it is written.
 //
+//   started              the worker runs (written before the library is loaded)
+//   not-loaded           the library could not be loaded
 //   absent NAME          an export the library lacks (list task)
 //   call NAME [DEVICE]   about to call NAME
 //   answer N             what the call returned

@@ -13,16 +13,17 @@
 namespace camsub::e2e {
 namespace {
 
-// Long enough for a crash to be seen as one under a loaded Wine; each hang costs it.
-constexpr std::chrono::milliseconds kRunTimeout{6000};
-constexpr std::chrono::milliseconds kHangTimeout{1500};
-const std::vector<std::wstring> kRecorderOptions = {L"--timeout-ms", L"1500", L"--max-polls", L"5"};
+// A crash under a loaded Wine can take seconds to end the process; only the
+// cases that hang wait for their time-out, so only theirs is short.
+constexpr std::chrono::milliseconds kRunTimeout = kDefaultTimeout;
+constexpr std::chrono::milliseconds kHangTimeout{4000};
+const std::vector<std::wstring> kRecorderOptions = {L"--timeout-ms", L"2000", L"--max-polls", L"5"};
 
 struct RoundTrip {
     const char* name;
     std::string scenario;
     int devices;                // commands 1 and 2 run on devices 0 to devices - 1
-    bool hangs = false;         // some run never ends: given kHangTimeout
+    std::wstring hangs = {};    // the command whose runs never end: given kHangTimeout
     std::wstring variant = {};  // the simulator build that plays the scenario
     // Without a usable count the recorder asks all ten device numbers; one is
     // enough where the count is what the case is about.
@@ -47,13 +48,13 @@ const RoundTrip kRoundTrips[] = {
     {"NoCamera", "", 1},
     {"SixCameras", cameras(6), 7},
     {"PendingAnswers", "pending 3\n" + cameras(2), 2},
-    {"CountNeverComes", "count -1\n" + cameras(1), 1, true, {}, true},
+    {"CountNeverComes", "count -1\n" + cameras(1), 1, L"-c5", {}, true},
     {"ListCountDiffers", "pending 1\ncount 1\nlist-count 3\n" + cameras(3), 1},
     {"CountBeyondTheRecords", "count 3\n" + cameras(2), 1},
     {"NullRecordPointer", cameras(2) + "fault null-list\n", 1},
     {"UnreadableRecordPointer", cameras(1) + "list-bytes 0\n", 1},
-    {"LargestCount", "count 2147483647\n" + cameras(2), 1, false, {}, true},
-    {"NegativeCount", "count -5\n" + cameras(1), 1, false, {}, true},
+    {"LargestCount", "count 2147483647\n" + cameras(2), 1, {}, {}, true},
+    {"NegativeCount", "count -5\n" + cameras(1), 1, {}, {}, true},
     {"UnterminatedNameAndSerial", cameras(2) + "fault unterminated-name 0\nfault unterminated-sn 1\n", 2},
     // A name with a line feed, a carriage return and a byte above 0x7F, bytes
     // behind its terminator, and a serial number of 0xCC without a terminator;
@@ -61,9 +62,9 @@ const RoundTrip kRoundTrips[] = {
     {"BytesThatAreNotText",
      "camera\nrecord 0000 0100 0200 410A420DFF007461696C\ncamera\nname \xC0\xFF\x01\x7F\xE6\x97\xA5\nsn \x80\x81\n", 2},
     {"AbsentExports", cameras(2) + "absent ORVI_GetPType\nabsent ORVI_GetDeviceNum\n", 2},
-    {"BuiltWithoutAnExport", cameras(2), 2, false, L"without-IsCameraReady"},
+    {"BuiltWithoutAnExport", cameras(2), 2, {}, L"without-IsCameraReady"},
     {"CrashInAnExport", cameras(2) + "fault crash ORVI_GetPType\n", 2},
-    {"HangInAnExport", cameras(2) + "fault hang ORVI_IsCameraReady\n", 2, true},
+    {"HangInAnExport", cameras(2) + "fault hang ORVI_IsCameraReady\n", 2, L"-c2"},
 };
 
 // What a parent sees of one run.
@@ -88,8 +89,9 @@ protected:
         std::vector<Seen> seen;
         for (std::vector<std::wstring>& arguments : runs) {
             block->write(0, before.data(), before.size());
+            const bool hangs = arguments[1] == trip.hangs;
             arguments.insert(arguments.end(), {L"-s", block->name()});
-            const RunResult result = runSubprogram(library, arguments, trip.hangs ? kHangTimeout : kRunTimeout);
+            const RunResult result = runSubprogram(library, arguments, hangs ? kHangTimeout : kRunTimeout);
             // Wine's report of a crash follows what the process wrote, with its addresses.
             seen.push_back({result.end, result.exitCode, result.output.substr(0, result.output.find("Unhandled exception: ")),
                             block->bytes()});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camera_e2e_fixture.h"
+#include "record/hex_bytes.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
@@ -19,14 +20,8 @@ namespace {
 const char* const kExports[] = {CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY,
                                 CAMSUB_EXPORT_GET_DEVICE_NUM, CAMSUB_EXPORT_GET_DEVICE_LIST};
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return out;
+std::string hexOf(std::string_view bytes) {
+    return record::hexBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // A whole record: vendor 0x0102, product 0x0304, ChiID 5, nDevType 6, chUser 7.
@@ -82,7 +77,7 @@ TEST_F(CameraE2eTest, RecordedListsReplayTheirCountRawBytesAndReadableEnd) {
     const std::string name = std::string("N\x80\xFF", 3) + '\0' + "behind";
     const std::string serial(CAMSUB_RECORD_SN_SIZE, 'S');
     const std::string record = rawRecord(name, serial);
-    const std::string camera = "camera\nrecord " + hex(record) + "\n";
+    const std::string camera = "camera\nrecord " + hexOf(record) + "\n";
     const std::string deviceLine =
         "0102:0304 " + std::string("N\x80\xFF", 3) + " chUser 7 ChiID 5, nDevType 6 SN: " + std::string(64, 'S') + "\n";
     const struct {

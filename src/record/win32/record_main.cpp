@@ -49,6 +49,8 @@ LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS* exception) {
 }
 
 int runWorker(const WorkerTask& task) {
+    // From here on the recorder's time-out runs.
+    writeLine("started");
     ::SetUnhandledExceptionFilter(endOnUnhandledException);
     const auto library = win32::loadCameraLibrary();
     if (library == nullptr) {

@@ -9,6 +9,9 @@ namespace camsub::record::win32 {
 namespace {
 
 constexpr DWORD kPollMs = 5;
+// Until the worker's first line, the time a process takes to start, which is
+// no part of the library's answer; a loaded machine can take seconds.
+constexpr ULONGLONG kStartAllowanceMs = 30000;
 // Termination is asynchronous; a worker that does not end even then is left
 // to the system rather than allowed to hold the recorder.
 constexpr DWORD kTerminationWaitMs = 10000;
@@ -78,7 +81,8 @@ WorkerRun WorkerProcesses::run(const WorkerTask& task) {
         // A worker that is done may still be unloading the library; what it
         // does then is no part of the recording.
         const bool done = saidDone(result.output);
-        if (done || ::GetTickCount64() - lastHeard >= timeoutMs_) {
+        const ULONGLONG allowed = result.output.empty() ? kStartAllowanceMs : timeoutMs_;
+        if (done || ::GetTickCount64() - lastHeard >= allowed) {
             ::TerminateProcess(process.get(), 0);
             ::WaitForSingleObject(process.get(), kTerminationWaitMs);
             drainAvailable(output.get(), result.output);

@@ -13,7 +13,7 @@ namespace camsub::record::win32 {
 class WorkerProcesses final : public WorkerRunner {
 public:
     // `program`: the recorder's own path. A worker silent for `timeoutMs`
-    // is terminated as hung.
+    // after its first line is terminated as hung.
     WorkerProcesses(std::wstring program, std::uint32_t timeoutMs)
         : program_(std::move(program)), timeoutMs_(timeoutMs) {}
     WorkerRun run(const WorkerTask& task) override;
