@@ -28,9 +28,7 @@
 namespace camsub::record {
 
 // The exports in the order a recording lists them.
-inline constexpr const char* kExportNames[] = {CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE,
-                                               CAMSUB_EXPORT_IS_CAMERA_READY, CAMSUB_EXPORT_GET_DEVICE_NUM,
-                                               CAMSUB_EXPORT_GET_DEVICE_LIST};
+inline constexpr const char* kExportNames[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
 // No more records are read than this, whatever count the library answers.
 inline constexpr std::int32_t kMostRecords = 64;

@@ -1,9 +1,9 @@
-#include "child_process.h"
+#include "toolkit/child_process.h"
 
 #include <windows.h>
 
-#include "command_line.h"
-#include "text_encoding.h"
+#include "toolkit/command_line.h"
+#include "toolkit/text_encoding.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::testbed {

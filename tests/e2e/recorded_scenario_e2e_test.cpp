@@ -17,8 +17,7 @@
 namespace camsub::e2e {
 namespace {
 
-const char* const kExports[] = {CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY,
-                                CAMSUB_EXPORT_GET_DEVICE_NUM, CAMSUB_EXPORT_GET_DEVICE_LIST};
+const char* const kExports[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
 std::string hexOf(std::string_view bytes) {
     return record::hexBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -105,7 +104,8 @@ TEST_F(CameraE2eTest, RecordedListsReplayTheirCountRawBytesAndReadableEnd) {
         writeScenario(folder, c.scenario);
         block->write(0, before.data(), before.size());
 
-        const RunResult result = run({L"-c5"}, std::chrono::milliseconds(5000));
+        // No case hangs: a crash under a loaded Wine may take seconds to end the run.
+        const RunResult result = run({L"-c5"});
 
         EXPECT_EQ(result.end, c.end) << childEndName(result.end);
         EXPECT_EQ(result.output.substr(0, result.output.find("Unhandled exception: ")),

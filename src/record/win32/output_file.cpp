@@ -4,13 +4,11 @@
 
 #include <vector>
 
+#include "winapi/module_path.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::record::win32 {
 namespace {
-
-// Long paths included.
-constexpr DWORD kLongestPath = 32768;
 
 std::string why(DWORD error) {
     switch (error) {
@@ -24,21 +22,16 @@ std::string why(DWORD error) {
 
 }  // namespace
 
-std::wstring ownPath() {
-    std::vector<wchar_t> buffer(kLongestPath);
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), kLongestPath);
-    return std::wstring(buffer.data(), length < kLongestPath ? length : 0);
-}
-
 std::wstring folderOf(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator);
 }
 
 std::wstring fullPath(const std::wstring& path) {
-    std::vector<wchar_t> buffer(kLongestPath);
-    const DWORD length = ::GetFullPathNameW(path.c_str(), kLongestPath, buffer.data(), nullptr);
-    return length == 0 || length >= kLongestPath ? path : std::wstring(buffer.data(), length);
+    std::vector<wchar_t> buffer(winapi::kLongestPath);
+    const DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    return length == 0 || length >= buffer.size() ? path : std::wstring(buffer.data(), length);
 }
 
 bool fileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

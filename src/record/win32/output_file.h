@@ -7,7 +7,6 @@
 
 namespace camsub::record::win32 {
 
-std::wstring ownPath();
 std::wstring folderOf(const std::wstring& path);
 std::wstring fullPath(const std::wstring& path);
 bool fileExists(const std::wstring& path);

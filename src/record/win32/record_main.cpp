@@ -16,6 +16,7 @@
 #include "record/win32/worker_library.h"
 #include "record/win32/worker_process.h"
 #include "text/utf8.h"
+#include "winapi/module_path.h"
 #include "winapi/wide_text.h"
 
 namespace {
@@ -62,7 +63,12 @@ int runWorker(const WorkerTask& task) {
 }
 
 int record(const RecordArguments& arguments) {
-    const std::wstring program = win32::ownPath();
+    const std::wstring program = camsub::winapi::modulePath(nullptr);
+    // The workers are this program again, and the library is looked for beside it.
+    if (program.empty()) {
+        write(stderr, "camsub-record: its own path cannot be had\n");
+        return kWorkerNotStarted;
+    }
     const std::wstring out = arguments.out.empty()
                                  ? win32::folderOf(program) + L"\\ORVIZIL_CAM.scenario"
                                  : win32::fullPath(camsub::winapi::toWide(arguments.out));
