@@ -16,11 +16,7 @@ struct Pipe {
 
 bool createPipe(Pipe& pipe) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (!::CreatePipe(&read, &write, &inheritable, 0)) return false;
-    pipe.read = winapi::ScopedKernelHandle(read);
-    pipe.write = winapi::ScopedKernelHandle(write);
+    if (!::CreatePipe(pipe.read.put(), pipe.write.put(), &inheritable, 0)) return false;
     return ::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
