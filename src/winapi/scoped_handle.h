@@ -82,7 +82,7 @@ struct MappedViewTraits {
 struct VirtualMemoryTraits {
     using Value = void*;
     static Value empty() { return nullptr; }
-    static void close(Value region) { ::VirtualFree(region, 0, MEM_RELEASE); }
+    static bool close(Value region) { return ::VirtualFree(region, 0, MEM_RELEASE) != 0; }
 };
 
 struct ModuleTraits {

@@ -47,11 +47,9 @@ std::wstring commandLine(const std::wstring& program, const WorkerTask& task) {
 WorkerRun WorkerProcesses::run(const WorkerTask& task) {
     WorkerRun result;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return result;
-    const winapi::ScopedKernelHandle output(readEnd);
-    winapi::ScopedKernelHandle childOutput(writeEnd);
+    winapi::ScopedKernelHandle output;
+    winapi::ScopedKernelHandle childOutput;
+    if (!::CreatePipe(output.put(), childOutput.put(), &inheritable, 0)) return result;
     ::SetHandleInformation(output.get(), HANDLE_FLAG_INHERIT, 0);
     winapi::ScopedFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                &inheritable, OPEN_EXISTING, 0, nullptr));
