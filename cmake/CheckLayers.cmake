@@ -5,11 +5,13 @@ cmake_minimum_required(VERSION 3.25)
 #   entry (src/wmain.cpp) -> driver -> camera, appctl -> common -> block -> platform
 #   (camera also calls the library's exports through foreign_call). The
 #   installation doctor's logic (src/doctor) sees only the contracts; its
-#   Win32 part (src/doctor/win32) adds winapi.
+#   Win32 part (src/doctor/win32) adds winapi. The fault line (src/fault) is
+#   logic of its own; its Win32 part (src/fault/win32), used by the entry,
+#   reads the run's note from the platform interface.
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
-  "src|driver/,platform/"
+  "src|driver/,platform/,fault/win32/"
   "src/driver|camera/,appctl/,common/,block/,platform/platform.h,text/,orvizil/"
   "src/camera|common/,block/,platform/platform.h,foreign_call/,text/,orvizil/"
   "src/appctl|common/,block/,platform/platform.h,text/,orvizil/"
@@ -22,8 +24,10 @@ set(rules
   "src/foreign_call|"
   "src/doctor|text/,orvizil/"
   "src/doctor/win32|doctor/,text/,winapi/,orvizil/"
-  "src/text|")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32")
+  "src/text|"
+  "src/fault|"
+  "src/fault/win32|fault/,platform/platform.h,winapi/")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/fault/win32")
 
 set(problems "")
 foreach(rule IN LISTS rules)
