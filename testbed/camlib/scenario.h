@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crashes.h"
 #include "result.h"
 
 namespace camlib {
@@ -42,9 +43,11 @@ struct Scenario {
     bool nullList = false;                 // ORVI_GetDeviceList leaves the pointer null
     bool announceUnload = false;           // the unload also writes a line to the host's standard output
     std::map<std::string, Fault> faults;   // by export name, or kUnloadFault
+    std::map<std::string, CrashKind> crashKinds;  // how each crash fault crashes
 
     std::int32_t deviceCount() const { return count.value_or(static_cast<std::int32_t>(cameras.size())); }
     std::optional<Fault> faultOf(std::string_view name) const;
+    CrashKind crashKindOf(std::string_view name) const;
 };
 
 // The scenario, or the first thing wrong with the text, as "<line>: <reason>".
