@@ -50,54 +50,6 @@ std::string_view accessVerb(std::uint64_t kind) {
     }
 }
 
-void appendDump(FaultLine& line, const FaultFacts& facts) {
-    switch (facts.dump) {
-        case DumpOutcome::NotRequested: return;
-        case DumpOutcome::Written:
-            line.append(", dump ");
-            line.append(facts.dumpText);
-            return;
-        case DumpOutcome::FolderMissing:
-            line.append(", no dump: the folder ");
-            line.append(facts.dumpText);
-            line.append(" does not exist");
-            return;
-        case DumpOutcome::NotAFolder:
-            line.append(", no dump: ");
-            line.append(facts.dumpText);
-            line.append(" is not a folder");
-            return;
-        case DumpOutcome::NameTooLong:
-            line.append(", no dump: the folder name is too long for a file in it: ");
-            line.append(facts.dumpText);
-            return;
-        case DumpOutcome::NotCreated:
-            line.append(", no dump: ");
-            line.append(facts.dumpText);
-            line.append(" cannot be created (error ");
-            line.appendDecimal(facts.dumpError);
-            line.append(")");
-            return;
-        case DumpOutcome::LibraryMissing:
-            line.append(", no dump: dbghelp.dll cannot be loaded from the system folder (error ");
-            line.appendDecimal(facts.dumpError);
-            line.append(")");
-            return;
-        case DumpOutcome::WriteFailed:
-            line.append(", no dump: writing ");
-            line.append(facts.dumpText);
-            line.append(" failed (error 0x");
-            line.appendHex(facts.dumpError, 8);
-            line.append(")");
-            return;
-        case DumpOutcome::TimedOut:
-            line.append(", no dump: ");
-            line.append(facts.dumpText);
-            line.append(" was not finished in time");
-            return;
-    }
-}
-
 }  // namespace
 
 std::string_view exceptionName(std::uint32_t code) {
@@ -146,6 +98,54 @@ void FaultLine::end() {
     size_ += kLineEnd.size();
 }
 
+void appendDump(FaultLine& line, DumpOutcome outcome, std::string_view text, std::uint32_t error) {
+    switch (outcome) {
+        case DumpOutcome::NotRequested: return;
+        case DumpOutcome::Written:
+            line.append(", dump ");
+            line.append(text);
+            return;
+        case DumpOutcome::FolderMissing:
+            line.append(", no dump: the folder ");
+            line.append(text);
+            line.append(" does not exist");
+            return;
+        case DumpOutcome::NotAFolder:
+            line.append(", no dump: ");
+            line.append(text);
+            line.append(" is not a folder");
+            return;
+        case DumpOutcome::NameTooLong:
+            line.append(", no dump: the folder name is too long for a file in it: ");
+            line.append(text);
+            return;
+        case DumpOutcome::NotCreated:
+            line.append(", no dump: ");
+            line.append(text);
+            line.append(" cannot be created (error ");
+            line.appendDecimal(error);
+            line.append(")");
+            return;
+        case DumpOutcome::LibraryMissing:
+            line.append(", no dump: dbghelp.dll cannot be loaded from the system folder (error ");
+            line.appendDecimal(error);
+            line.append(")");
+            return;
+        case DumpOutcome::WriteFailed:
+            line.append(", no dump: writing ");
+            line.append(text);
+            line.append(" failed (error 0x");
+            line.appendHex(error, 8);
+            line.append(")");
+            return;
+        case DumpOutcome::TimedOut:
+            line.append(", no dump: ");
+            line.append(text);
+            line.append(" was not finished in time");
+            return;
+    }
+}
+
 FaultLine formatFaultLine(const FaultFacts& facts) {
     FaultLine line;
     line.append("orviZILCAMSub: fault ");
@@ -184,7 +184,7 @@ FaultLine formatFaultLine(const FaultFacts& facts) {
     line.appendDecimal(facts.command);
     line.append(", device ");
     line.appendDecimal(facts.device);
-    appendDump(line, facts);
+    appendDump(line, facts.dump, facts.dumpText, facts.dumpError);
     line.end();
     return line;
 }

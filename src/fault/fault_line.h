@@ -67,6 +67,9 @@ private:
     std::size_t size_ = 0;
 };
 
+// ", dump <file>" or ", no dump: <why>"; nothing for NotRequested.
+void appendDump(FaultLine& line, DumpOutcome outcome, std::string_view text, std::uint32_t error);
+
 // The whole line, "\r\n" included, e.g.
 // "orviZILCAMSub: fault 0xC0000005 access violation (writing 0x0000000000000000) at ORVIZIL_CAM.dll+0x1A2B in
 // ORVI_GetDeviceList, command 5, device 0" (one line).

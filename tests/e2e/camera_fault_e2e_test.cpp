@@ -191,5 +191,36 @@ TEST_F(CameraFaultLineE2eTest, ABadDumpFolderGivesNoDumpAndTheLineSaysWhy) {
     EXPECT_EQ(filesIn(place.path()).size(), 1u);
 }
 
+// The parent stand-in dumps a run it terminates at its time-out, into the
+// folder --dump-folder gives (before the one CAMSUB_DUMP_FOLDER names).
+TEST_F(CameraFaultLineE2eTest, AHungRunIsDumpedByTheParentBeforeItIsTerminated) {
+    const std::filesystem::path host = folder.copyFromBin(L"camsub-host.exe");
+    writeScenario(folder, std::string(kOneCamera) + "fault hang ORVI_GetDeviceNum\n");
+    const TestFolder dumps;
+    const TestFolder byVariable;
+    const EnvironmentVariable variable(L"CAMSUB_DUMP_FOLDER", byVariable.path().wstring());
+
+    const RunResult result = runProgram(
+        host, {L"--dump-folder", dumps.path().wstring(), L"--timeout-ms", L"1500", L"--", L"-c5"}, folder.path(),
+        kDumpTimeout);
+
+    EXPECT_EQ(result.exitCode, 124u) << result.errorOutput;
+    EXPECT_NE(result.errorOutput.find("camsub-host: its last line was \"makeDeviceList\"\r\n"), std::string::npos)
+        << result.errorOutput;
+    EXPECT_TRUE(filesIn(byVariable.path()).empty());
+    const std::vector<std::filesystem::path> files = filesIn(dumps.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(result.errorOutput.find("camsub-host: hung subprogram, dump " + utf8(std::wstring_view(files[0].wstring())) +
+                                      "\r\n"),
+              std::string::npos)
+        << result.errorOutput;
+    const std::optional<Minidump> dump = readMinidump(files[0]);
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_FALSE(dump->exceptionCode.has_value());
+    EXPECT_GE(dump->threadCount, 1u);
+    EXPECT_TRUE(std::any_of(dump->modules.begin(), dump->modules.end(),
+                            [](const MinidumpModule& m) { return m.path.ends_with(L"\\ORVIZIL_CAM.dll"); }));
+}
+
 }  // namespace
 }  // namespace camsub::e2e
