@@ -8,6 +8,9 @@ cmake_minimum_required(VERSION 3.25)
 #   Win32 part (src/doctor/win32) adds winapi. The fault line (src/fault) is
 #   logic of its own; its Win32 part (src/fault/win32), used by the entry,
 #   reads the run's note from the platform interface.
+# The stand-ins under testbed/ build on the toolkit, the contracts and the
+# Win32 owners, never on the product's logic; camsub-host also writes the
+# product's minidump of a hung run (src/fault/win32/minidump.h).
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
@@ -26,8 +29,13 @@ set(rules
   "src/doctor/win32|doctor/,text/,winapi/,orvizil/"
   "src/text|"
   "src/fault|"
-  "src/fault/win32|fault/,platform/platform.h,winapi/")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/fault/win32")
+  "src/fault/win32|fault/,platform/platform.h,winapi/"
+  "testbed/toolkit|orvizil/,winapi/,text/"
+  "testbed/host|toolkit/,orvizil/,fault/win32/minidump.h"
+  "testbed/mainapp|toolkit/,orvizil/,winapi/"
+  "testbed/camlib|toolkit/,orvizil/,winapi/"
+  "testbed/desktop|winapi/")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/fault/win32;testbed/toolkit;testbed/host;testbed/mainapp;testbed/camlib;testbed/desktop")
 
 set(problems "")
 foreach(rule IN LISTS rules)
@@ -35,7 +43,7 @@ foreach(rule IN LISTS rules)
   list(GET parts 0 folder)
   list(GET parts 1 allowed)
   string(REPLACE "," ";" allowed "${allowed}")
-  string(REGEX REPLACE "^src/?" "" own "${folder}")
+  string(REGEX REPLACE "^(src|testbed)/?" "" own "${folder}")
   if(own)
     list(APPEND allowed "${own}/")
   endif()
@@ -49,7 +57,11 @@ foreach(rule IN LISTS rules)
     foreach(line IN LISTS includes)
       if(line MATCHES "^#include \"([^\"]+)\"")
         set(included "${CMAKE_MATCH_1}")
+        # A stand-in's own headers are named bare, from its own folder.
         set(ok FALSE)
+        if(folder MATCHES "^testbed/" AND NOT included MATCHES "/" AND EXISTS "${SOURCE_DIR}/${folder}/${included}")
+          set(ok TRUE)
+        endif()
         foreach(prefix IN LISTS allowed)
           string(FIND "${included}" "${prefix}" at)
           if(at EQUAL 0)

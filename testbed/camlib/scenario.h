@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crashes.h"
-#include "result.h"
+#include "toolkit/result.h"
 
 namespace camlib {
 

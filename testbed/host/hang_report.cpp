@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::host {
 
