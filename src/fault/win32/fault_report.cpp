@@ -10,6 +10,7 @@
 
 #include "fault/fault_line.h"
 #include "fault/win32/minidump.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::fault::win32 {
 namespace {
@@ -135,11 +136,11 @@ DWORD WINAPI reportOnItsOwnThread(void*) {
     }
     report.exception = exception;
     report.exitCode = exitCode;
-    const HANDLE thread = ::CreateThread(nullptr, kReportStackBytes, reportOnItsOwnThread, nullptr,
-                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == nullptr) {
+    const winapi::ScopedKernelHandle thread(::CreateThread(nullptr, kReportStackBytes, reportOnItsOwnThread, nullptr,
+                                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread.valid()) {
         reportOnItsOwnThread(nullptr);
-    } else if (::WaitForSingleObject(thread, kReportMilliseconds) != WAIT_OBJECT_0) {
+    } else if (::WaitForSingleObject(thread.get(), kReportMilliseconds) != WAIT_OBJECT_0) {
         writeLine(true);
     }
     endProcess(exitCode);
