@@ -7,12 +7,16 @@ cmake_minimum_required(VERSION 3.25)
 #   installation doctor's logic (src/doctor) sees only the contracts; its
 #   Win32 part (src/doctor/win32) adds winapi. The recorder (src/record) is
 #   built the same way, and calls the library's exports through foreign_call.
+#   The fault line (src/fault) is logic of its own; its Win32 part
+#   (src/fault/win32), used by the entry, reads the run's note from the
+#   platform interface.
 # The stand-ins under testbed/ build on the toolkit, the contracts and the
-# Win32 owners, never on the product's logic.
+# Win32 owners, never on the product's logic; camsub-host also writes the
+# product's minidump of a hung run (src/fault/win32/minidump.h).
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
-  "src|driver/,platform/"
+  "src|driver/,platform/,fault/win32/"
   "src/driver|camera/,appctl/,common/,block/,platform/platform.h,text/,orvizil/"
   "src/camera|common/,block/,platform/platform.h,foreign_call/,text/,orvizil/"
   "src/appctl|common/,block/,platform/platform.h,text/,orvizil/"
@@ -28,12 +32,14 @@ set(rules
   "src/record|foreign_call/,text/,orvizil/"
   "src/record/win32|record/,text/,winapi/,orvizil/"
   "src/text|"
+  "src/fault|"
+  "src/fault/win32|fault/,platform/platform.h,winapi/"
   "testbed/toolkit|orvizil/,winapi/,text/"
-  "testbed/host|toolkit/,orvizil/"
+  "testbed/host|toolkit/,orvizil/,fault/win32/minidump.h"
   "testbed/mainapp|toolkit/,orvizil/,winapi/"
   "testbed/camlib|toolkit/,orvizil/,winapi/"
   "testbed/desktop|winapi/")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/record/win32;testbed/toolkit;testbed/host;testbed/mainapp;testbed/camlib;testbed/desktop")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/record/win32;src/fault/win32;testbed/toolkit;testbed/host;testbed/mainapp;testbed/camlib;testbed/desktop")
 
 set(problems "")
 foreach(rule IN LISTS rules)

@@ -233,20 +233,36 @@ private:
             unterminated_.emplace(TextField{camera, kind == "unterminated-sn"}, currentLine_);
             return true;
         }
-        if (kind == "crash" || kind == "hang") {
-            // A crash in the unload is caught by the loader, not reliably a crash of the host.
-            const bool unload = kind == "hang" && argument == kUnloadFault;
-            const bool known = unload || std::find(std::begin(kExportNames), std::end(kExportNames), argument) !=
-                                             std::end(kExportNames);
-            if (!known) {
-                return fail("fault " + std::string(kind) + " needs an export name" +
-                            (kind == "hang" ? " or unload" : "") + ", not \"" + std::string(argument) + "\"");
+        if (kind == "crash") {
+            // "crash EXPORT [KIND]": an export name has no blanks.
+            const std::size_t nameEnd = std::min(argument.find_first_of(" \t"), argument.size());
+            const std::string_view exportName = argument.substr(0, nameEnd);
+            const std::string_view crashKind = trimBlanks(argument.substr(nameEnd));
+            const std::optional<CrashKind> named = crashKindNamed(crashKind);
+            if (!crashKind.empty() && !named) {
+                return fail("fault crash takes a kind of " + std::string(kCrashKindNames) + ", not \"" +
+                            std::string(crashKind) + "\"");
             }
-            scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
+            if (!parseCrashOrHang(kind, exportName)) return false;
+            scenario_.crashKinds[std::string(exportName)] = named.value_or(CrashKind::AccessViolation);
             return true;
         }
+        if (kind == "hang") return parseCrashOrHang(kind, argument);
         return fail("unknown fault \"" + std::string(kind) +
                     "\" (null-list, unterminated-name, unterminated-sn, crash, hang)");
+    }
+
+    bool parseCrashOrHang(std::string_view kind, std::string_view argument) {
+        // A crash in the unload is caught by the loader, not reliably a crash of the host.
+        const bool unload = kind == "hang" && argument == kUnloadFault;
+        const bool known =
+            unload || std::find(std::begin(kExportNames), std::end(kExportNames), argument) != std::end(kExportNames);
+        if (!known) {
+            return fail("fault " + std::string(kind) + " needs an export name" + (kind == "hang" ? " or unload" : "") +
+                        ", not \"" + std::string(argument) + "\"");
+        }
+        scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
+        return true;
     }
 
     Scenario scenario_;
@@ -263,6 +279,11 @@ std::optional<Fault> Scenario::faultOf(std::string_view name) const {
     const auto found = faults.find(std::string(name));
     if (found == faults.end()) return std::nullopt;
     return found->second;
+}
+
+CrashKind Scenario::crashKindOf(std::string_view name) const {
+    const auto found = crashKinds.find(std::string(name));
+    return found == crashKinds.end() ? CrashKind::AccessViolation : found->second;
 }
 
 camsub::testbed::Result<Scenario> parseScenario(std::string_view text) { return Parser().parse(text); }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crashes.h"
 #include "toolkit/result.h"
 
 namespace camlib {
@@ -49,10 +50,12 @@ struct Scenario {
     std::set<std::string> absentExports;   // not found by GetProcAddress
     std::optional<std::int32_t> listCount; // what ORVI_GetDeviceList answers; default: the count
     std::optional<std::size_t> listBytes;  // how much of the record array is readable; default: all
+    std::map<std::string, CrashKind> crashKinds;  // how each crash fault crashes
 
     std::int32_t deviceCount() const { return count.value_or(static_cast<std::int32_t>(cameras.size())); }
     std::int32_t listAnswer() const { return listCount.value_or(deviceCount()); }
     std::optional<Fault> faultOf(std::string_view name) const;
+    CrashKind crashKindOf(std::string_view name) const;
 };
 
 // The scenario, or the first thing wrong with the text, as "<line>: <reason>".

@@ -107,10 +107,7 @@ void actOutFault(std::string_view name, std::string_view call) {
         for (;;) ::Sleep(INFINITE);
     }
     logCall(std::string(call) + " crashes");
-    // A volatile store through a pointer the compiler cannot see is null:
-    // emitted as a real write, an access violation, never dropped or trapped.
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    crash(scenario().crashKindOf(name));
 }
 
 }  // namespace

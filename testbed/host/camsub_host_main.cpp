@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "block_report.h"
+#include "hang_report.h"
 #include "toolkit/child_process.h"
 #include "toolkit/command_line.h"
 #include "host_options.h"
@@ -100,6 +101,8 @@ int wmain(int argc, wchar_t** argv) {
     request.arguments.push_back(options->block.name);
     request.workingDirectory = options->workingDirectory;
     request.timeout = options->timeout;
+    camsub::fault::win32::DumpResult hangDump;
+    request.beforeTerminating = camsub::host::hangDumper(camsub::host::hangDumpFolder(options->dumpFolder), hangDump);
     if (!options->json) {
         writeText("camsub-host: " + describeMapping(*options, block ? &*block : nullptr) + "\n");
         writeText("camsub-host: " + toUtf8(buildCommandLine(request.program, request.arguments)) + "\n");
@@ -115,6 +118,7 @@ int wmain(int argc, wchar_t** argv) {
     if (child.end == ChildEnd::TimedOut) {
         writeError(concat("camsub-host: the subprogram did not end within ", std::to_string(options->timeout.count()),
                           " ms and was terminated\n"));
+        writeError(camsub::host::describeHang(child.output, hangDump));
     } else if (child.end == ChildEnd::Crashed) {
         writeError(concat("camsub-host: the subprogram ", describeChildEnd(child), "\n"));
     }

@@ -91,6 +91,7 @@ ChildResult runChild(const ChildRequest& request) {
         drainAvailable(err.read.get(), result.errorOutput, nullptr);
         if (waited != WAIT_TIMEOUT) break;
         if (::GetTickCount64() >= deadline) {
+            if (request.beforeTerminating) request.beforeTerminating(process.get(), started.dwProcessId);
             ::TerminateProcess(process.get(), kTerminatedExitCode);
             ::WaitForSingleObject(process.get(), kTerminationWaitMs);
             timedOut = true;

@@ -21,6 +21,9 @@ struct ChildRequest {
     std::chrono::milliseconds timeout{30000};
     // Called with each chunk of standard output as it arrives (may be empty).
     std::function<void(std::string_view)> onOutput;
+    // Called at the time-out, before the child is terminated, with its process
+    // handle (a HANDLE with all access) and id: a look at it while it still hangs.
+    std::function<void(void* process, std::uint32_t processId)> beforeTerminating;
 };
 
 enum class ChildEnd {
