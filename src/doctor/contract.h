@@ -33,12 +33,6 @@ inline constexpr std::array<CameraExport, CAMSUB_EXPORT_COUNT> kCameraExports{{
      u"command 5 has no list: it writes no slot and reports ORVI_GetDeviceNum's count, or 0 without it"},
 }};
 
-inline constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> cameraExportNames() {
-    std::array<std::string_view, CAMSUB_EXPORT_COUNT> names{};
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kCameraExports[i].name;
-    return names;
-}
-
 inline constexpr int kFirstCommand = 1;
 inline constexpr int kLastCommand = 5;
 

@@ -52,7 +52,7 @@ private:
 
     void subprogram() {
         const ExaminedFile& file = facts_.subprogram;
-        if (!file.present) {
+        if (!file.present()) {
             add("subprogram-missing", Severity::Stop, kAllCommands,
                 std::u16string(kSubprogramFile) + u" is not in " + facts_.folder);
         } else if (!file.pe.headersRead()) {
@@ -65,7 +65,7 @@ private:
     void library() {
         const ExaminedFile& file = facts_.library;
         const std::u16string name(kCameraLibraryFile);
-        if (!file.present) {
+        if (!file.present()) {
             add("library-missing", Severity::Stop, kCameraCommands,
                 name + u" is neither in " + facts_.folder +
                     u" nor in the system folder, the only places " + std::u16string(kSubprogramFile) +
@@ -99,7 +99,7 @@ private:
     // False when the library's architecture is not the subprogram's.
     bool architecture() {
         const ExaminedFile& subprogram = facts_.subprogram;
-        if (!subprogram.present || !subprogram.pe.headersRead()) return true;
+        if (!subprogram.pe.headersRead()) return true;
         const std::uint16_t wanted = subprogram.pe.image.machine;
         const std::uint16_t actual = facts_.library.pe.image.machine;
         if (wanted == actual) return true;
@@ -141,9 +141,8 @@ private:
     }
 
     void exports() {
-        const std::vector<std::string>& found = facts_.library.pe.image.foundExports;
         for (const CameraExport& wanted : kCameraExports) {
-            if (std::find(found.begin(), found.end(), wanted.name) != found.end()) continue;
+            if (facts_.library.pe.image.exports.byName(wanted.name) != nullptr) continue;
             add("export-missing", Severity::Warning, 0,
                 std::u16string(kCameraLibraryFile) + u" has no export " + widenBytes(wanted.name) + u": " +
                     std::u16string(wanted.whenMissing));
@@ -180,7 +179,7 @@ private:
     void mainApplication() {
         const ExaminedFile& file = facts_.mainApplication;
         const std::u16string name(kMainApplicationFile);
-        if (!file.present) {
+        if (!file.present()) {
             add("main-application-missing", Severity::Stop, command(4),
                 name + u" is not beside " + std::u16string(kSubprogramFile) + u" in " + facts_.folder +
                     u": command 4 starts it only from there");
@@ -238,6 +237,7 @@ Diagnosis diagnose(const InstallationFacts& facts) { return Judge(facts).run(); 
 std::u16string_view describeDefect(PeDefect defect) {
     switch (defect) {
         case PeDefect::None: return u"no defect";
+        case PeDefect::Missing: return u"there is no such file";
         case PeDefect::Unreadable: return u"the file could not be read";
         case PeDefect::NoDosHeader: return u"the file is too short for an executable header";
         case PeDefect::NoMzSignature: return u"it does not start with the MZ signature of an executable";
@@ -250,6 +250,8 @@ std::u16string_view describeDefect(PeDefect defect) {
         case PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
         case PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";
         case PeDefect::TooManyImports: return u"its import directory is implausibly long";
+        case PeDefect::ImportedFunctionsOutsideFile: return u"the functions it imports lie outside the file";
+        case PeDefect::DelayImportDirectoryOutsideFile: return u"its delay-import directory lies outside the file";
         case PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";
         case PeDefect::ExportNameTableOutsideFile: return u"its export name table lies outside the file";
         case PeDefect::ExportNameOutsideFile: return u"an export's name lies outside the file";

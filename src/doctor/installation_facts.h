@@ -16,8 +16,9 @@ namespace camsub::doctor {
 // One file the installation needs, where it was looked for and what it is.
 struct ExaminedFile {
     std::u16string path;
-    bool present = false;
-    PeReadResult pe;  // read only when present
+    PeReadResult pe{PeDefect::Missing, {}};
+
+    bool present() const { return pe.defect != PeDefect::Missing; }
 };
 
 // Where the subprogram's search rule finds a DLL.

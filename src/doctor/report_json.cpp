@@ -51,10 +51,10 @@ std::u16string nullable(bool present, std::u16string_view value) { return presen
 // Path, presence, and for a present file whether it is a PE image, why not,
 // and its architecture.
 JsonObject& image(JsonObject& object, const ExaminedFile& file) {
-    const bool valid = file.present && file.pe.headersRead();
-    const bool defect = file.present && !file.pe.complete();
+    const bool valid = file.pe.headersRead();
+    const bool defect = file.present() && !file.pe.complete();
     object.string(u"path", file.path)
-        .flag(u"present", file.present)
+        .flag(u"present", file.present())
         .flag(u"validImage", valid)
         .raw(u"defect", nullable(defect, describeDefect(file.pe.defect)))
         .raw(u"architecture", nullable(valid, architectureName(file.pe.image.machine)));
@@ -70,9 +70,9 @@ std::u16string subprogram(const InstallationFacts& facts) {
 
 std::u16string library(const InstallationFacts& facts) {
     const ExaminedFile& file = facts.library;
-    const bool valid = file.present && file.pe.headersRead();
+    const bool valid = file.pe.headersRead();
     const ExaminedFile& subprogram = facts.subprogram;
-    const bool comparable = valid && subprogram.present && subprogram.pe.headersRead();
+    const bool comparable = valid && subprogram.pe.headersRead();
 
     std::vector<std::u16string> imports;
     for (const ImportFacts& dll : facts.imports) {
@@ -87,8 +87,7 @@ std::u16string library(const InstallationFacts& facts) {
     std::vector<std::u16string> exports;
     const bool exportsKnown = valid && file.pe.complete();
     for (const CameraExport& wanted : kCameraExports) {
-        const std::vector<std::string>& found = file.pe.image.foundExports;
-        const bool present = std::find(found.begin(), found.end(), wanted.name) != found.end();
+        const bool present = file.pe.image.exports.byName(wanted.name) != nullptr;
         exports.push_back(JsonObject()
                               .string(u"name", widenBytes(wanted.name))
                               .raw(u"present", exportsKnown ? (present ? u"true" : u"false") : u"null")
@@ -105,7 +104,7 @@ std::u16string library(const InstallationFacts& facts) {
 
     JsonObject object;
     image(object, file)
-        .raw(u"foundIn", nullable(file.present, placeName(facts.libraryPlace)))
+        .raw(u"foundIn", nullable(file.present(), placeName(facts.libraryPlace)))
         .raw(u"matchesSubprogram",
              comparable ? (file.pe.image.machine == subprogram.pe.image.machine ? u"true" : u"false") : u"null")
         .raw(u"imports", valid ? array(imports) : u"null")

@@ -30,7 +30,7 @@ private:
 };
 
 std::u16string imageSummary(const ExaminedFile& file) {
-    if (!file.present) return u"missing";
+    if (!file.present()) return u"missing";
     if (!file.pe.headersRead()) return u"present, not a PE image: " + std::u16string(describeDefect(file.pe.defect));
     return u"present, " + architectureName(file.pe.image.machine);
 }
@@ -48,15 +48,14 @@ std::u16string commandList(std::uint32_t commands) {
 void librarySection(Table& table, const InstallationFacts& facts) {
     const ExaminedFile& library = facts.library;
     std::u16string summary = imageSummary(library);
-    if (library.present) summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
+    if (library.present()) summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
     table.row(kCameraLibraryFile, summary);
     for (const ImportFacts& dll : facts.imports) {
         table.row(u"  imports", widenBytes(dll.name) + u": " + std::u16string(placeName(dll.place)));
     }
-    if (library.present && library.pe.complete()) {
-        const std::vector<std::string>& found = library.pe.image.foundExports;
+    if (library.pe.complete()) {
         for (const CameraExport& wanted : kCameraExports) {
-            const bool present = std::find(found.begin(), found.end(), wanted.name) != found.end();
+            const bool present = library.pe.image.exports.byName(wanted.name) != nullptr;
             table.row(u"  exports", widenBytes(wanted.name) + (present ? u": present" : u": missing"));
         }
     }
@@ -91,7 +90,7 @@ std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diag
     table.row(kSubprogramFile, subprogram);
     librarySection(table, facts);
     table.row(kMainApplicationFile,
-              facts.mainApplication.present ? u"present beside the subprogram" : u"missing beside the subprogram");
+              facts.mainApplication.present() ? u"present beside the subprogram" : u"missing beside the subprogram");
     table.row(u"main application", runningSummary(facts));
 
     if (!diagnosis.findings.empty()) table.line();

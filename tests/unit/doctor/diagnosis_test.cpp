@@ -48,7 +48,7 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
     };
     const std::vector<Case> cases{
         {"subprogram-missing",
-         [](InstallationFacts& f) { f.subprogram.present = false; },
+         [](InstallationFacts& f) { f.subprogram.pe.defect = PeDefect::Missing; },
          {1, 2, 3, 4, 5},
          u"orviZILCAMSub.exe is not in C:\\orviZIL"},
         {"subprogram-not-pe",
@@ -57,7 +57,7 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          u"MZ signature"},
         {"library-missing",
          [](InstallationFacts& f) {
-             f.library.present = false;
+             f.library.pe.defect = PeDefect::Missing;
              f.libraryPlace = DllPlace::Missing;
          },
          {1, 2, 5},
@@ -92,7 +92,7 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          {1, 2, 5},
          u"could not be loaded: error 126, The specified module could not be found."},
         {"main-application-missing",
-         [](InstallationFacts& f) { f.mainApplication.present = false; },
+         [](InstallationFacts& f) { f.mainApplication.pe.defect = PeDefect::Missing; },
          {4},
          u"orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL"},
         {"main-application-not-pe",
@@ -129,7 +129,7 @@ TEST(DiagnosisTest, EachMissingExportIsAWarningThatSaysWhatTheCommandDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InstallationFacts facts = goodInstallation();
-        std::erase(facts.library.pe.image.foundExports, c.name);
+        std::erase_if(facts.library.pe.image.exports.names, [&](const auto& entry) { return entry.first == c.name; });
         const Diagnosis diagnosis = diagnose(facts);
         const Finding* finding = find(diagnosis, "export-missing");
         ASSERT_NE(finding, nullptr);
@@ -194,8 +194,7 @@ TEST(DiagnosisTest, ALoadThatFailsIsReportedWhateverTheFileCheckFound) {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present);
         InstallationFacts facts = goodInstallation();
-        facts.library.present = present;
-        facts.library.pe.defect = PeDefect::NoMzSignature;
+        facts.library.pe.defect = present ? PeDefect::NoMzSignature : PeDefect::Missing;
         facts.load = {LoadCheck::Failed, present ? 193u : 126u, {}};
         const Diagnosis diagnosis = diagnose(facts);
         EXPECT_NE(find(diagnosis, present ? "library-not-pe" : "library-missing"), nullptr);
@@ -249,7 +248,7 @@ TEST(DiagnosisTest, AMissingRunTimeIsNamedAsSuch) {
 
 TEST(DiagnosisTest, SeveralFaultsStopTheUnionOfTheirCommands) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.present = false;
+    facts.mainApplication.pe.defect = PeDefect::Missing;
     facts.imports[0].place = DllPlace::Missing;
     const Diagnosis diagnosis = diagnose(facts);
     EXPECT_EQ(stoppedCommands(diagnosis), (std::set<int>{1, 2, 4, 5}));

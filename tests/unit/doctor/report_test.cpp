@@ -61,8 +61,8 @@ TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {
 
 TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.present = false;
-    facts.library.pe.image.foundExports.pop_back();
+    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.library.pe.image.exports = exportTable({"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum"});
     facts.load = {LoadCheck::Failed, 193, u"Bad \"image\""};
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string json = formatJson(facts, diagnose(facts));
@@ -91,8 +91,8 @@ TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
 
 TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.present = false;
-    facts.library.pe.image.foundExports = {"ORVI_IsUSB30"};
+    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.library.pe.image.exports = exportTable({"ORVI_IsUSB30"});
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string table = formatTable(facts, diagnose(facts));
     expectParts(table, {
