@@ -1,29 +1,34 @@
-// Arbitrary files through the doctor's PE reader and on into its reports: no
-// read outside the file (the sanitizer sees every byte read), at most the
-// capped number of imports and functions, each DLL named once and every name
-// within its length, and reports whose JSON strings carry no raw control
-// character.
+// Arbitrary files through the doctor's PE reader, its closure and on into its
+// reports. The input is a set of files separated by kSeparator: the first is
+// the camera library, the others stand for every DLL any of them imports
+// (each name maps to one of them). Checked: no read outside a file (the
+// sanitizer sees every byte read), the caps on imports, functions and names,
+// each module of the closure once and within its bounds, each file read at
+// most once, and reports whose JSON strings carry no raw control character.
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <string_view>
 
+#include "doctor/closure.h"
 #include "doctor/diagnosis.h"
+#include "doctor/dll_names.h"
 #include "doctor/pe_image.h"
 #include "doctor/report.h"
 
 namespace {
 
+using namespace camsub::doctor;
+
+constexpr std::string_view kSeparator = "\n--camsub-file--\n";
+
 void check(bool condition) {
     if (!condition) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace camsub::doctor;
-    SpanByteSource source(std::span(data, size));
-    const PeReadResult result = readPeImage(source);
-
+void checkImage(const PeReadResult& result) {
     const PeImage& image = result.image;
     for (const std::vector<ImportedDll>* dlls : {&image.imports, &image.delayImports}) {
         check(dlls->size() <= kMaxImportedDlls);
@@ -32,20 +37,84 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(dll.name.size() < kMaxImportNameBytes && dll.name.find('\0') == std::string::npos);
             check(dll.functions.size() <= kMaxFunctions);
             for (const ImportedFunction& function : dll.functions) check(function.name.size() < kMaxFunctionNameBytes);
-            for (std::size_t j = 0; j < i; ++j) check(dll.name != (*dlls)[j].name);
+            for (std::size_t j = 0; j < i; ++j) check(!equalIgnoringAsciiCase(dll.name, (*dlls)[j].name));
         }
     }
     check(image.exports.functions.size() <= kMaxFunctions);
     for (const auto& [name, index] : image.exports.names) check(image.exports.byName(name) != nullptr);
     if (!result.headersRead()) check(image.imports.empty() && image.exports.functions.empty());
+}
 
+// Every path names one of the files, chosen by the bytes of its name; paths
+// in the folder whose name starts with 'x' are absent, so the system folder
+// is searched as well.
+class FuzzFiles final : public ModuleFiles {
+public:
+    explicit FuzzFiles(std::vector<std::span<const std::uint8_t>> files) : files_(std::move(files)) {}
+    PeReadResult read(const std::u16string& path) override {
+        check(reads_.insert(path).second);
+        const std::size_t name = path.find_last_of(u'\\') + 1;
+        if (path.starts_with(u"C:\\f\\") && (path[name] == u'x' || path[name] == u'X')) return {PeDefect::Missing, {}};
+        std::size_t hash = 0;
+        for (char16_t unit : path.substr(name)) hash = hash * 31 + unit;
+        SpanByteSource source(files_[hash % files_.size()]);
+        const PeReadResult result = readPeImage(source);
+        checkImage(result);
+        return result;
+    }
+    DllPlace apiSet(std::string_view dll) override {
+        return dll.size() % 3 == 0 ? DllPlace::ApiSet : dll.size() % 3 == 1 ? DllPlace::ApiSetUnknown
+                                                                             : DllPlace::ApiSetUnverified;
+    }
+
+private:
+    std::vector<std::span<const std::uint8_t>> files_;
+    std::set<std::u16string> reads_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::span<const std::uint8_t>> files;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(input.find(kSeparator, start), input.size());
+        files.emplace_back(data + start, end - start);
+        if (end == input.size()) break;
+        start = end + kSeparator.size();
+    }
+
+    SpanByteSource source(files.front());
     InstallationFacts facts;
     facts.folder = u"C:\\f";
     facts.subprogram.pe = readPeHeaders(source);
-    facts.library.pe = result;
+    facts.library.path = u"C:\\f\\ORVIZIL_CAM.dll";
+    facts.library.pe = readPeImage(source);
+    checkImage(facts.library.pe);
     facts.libraryPlace = DllPlace::Folder;
-    for (const ImportedDll& dll : image.imports) facts.imports.push_back({dll.name, DllPlace::Missing});
     facts.mainApplication = facts.subprogram;
+    if (facts.library.pe.headersRead()) {
+        FuzzFiles others(files.size() > 1 ? std::vector(files.begin() + 1, files.end()) : files);
+        const LoaderRule rule{facts.library.pe.image.machine, u"C:\\f", u"C:\\s", {"kernel32.dll"}};
+        facts.closure = walkClosure("ORVIZIL_CAM.dll", facts.library.path, DllPlace::Folder, facts.library.pe, rule,
+                                    others);
+    }
+
+    const Closure& closure = facts.closure;
+    check(closure.modules.size() <= kMaxClosureModules);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < closure.modules.size(); ++i) {
+        const ClosureModule& module = closure.modules[i];
+        check(names.insert(lowerAscii(module.name)).second);
+        check(module.depth <= kMaxClosureDepth);
+        check(i == 0 || (!module.importers.empty() && module.importers.front() < i));
+        for (std::size_t child : module.children) check(child < closure.modules.size());
+    }
+    for (const MissingFunction& missing : closure.missingFunctions) {
+        check(missing.importer < closure.modules.size() && missing.provider < closure.modules.size() &&
+              missing.lacking < closure.modules.size());
+    }
+
     const Diagnosis diagnosis = diagnose(facts);
     const std::u16string json = formatJson(facts, diagnosis);
     check(std::none_of(json.begin(), json.end() - 1, [](char16_t unit) { return unit < 0x20; }));

@@ -105,11 +105,16 @@ struct PeImage {
     ExportTable exports;
 };
 
+// False for the defects that leave no usable image at all.
+constexpr bool headersReadDespite(PeDefect defect) {
+    return defect == PeDefect::None || defect > PeDefect::SectionTableOutsideFile;
+}
+
 struct PeReadResult {
     PeDefect defect = PeDefect::None;
     PeImage image;  // what was read before the defect
 
-    bool headersRead() const { return defect == PeDefect::None || defect > PeDefect::SectionTableOutsideFile; }
+    bool headersRead() const { return headersReadDespite(defect); }
     bool complete() const { return defect == PeDefect::None; }
 };
 

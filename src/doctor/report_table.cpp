@@ -45,19 +45,53 @@ std::u16string commandList(std::uint32_t commands) {
     return list;
 }
 
-void librarySection(Table& table, const InstallationFacts& facts) {
+// The closure as an indented tree under the library: each module expanded
+// where it first appears, marked where it appears again.
+void moduleTree(Table& table, const InstallationFacts& facts, const Diagnosis& diagnosis) {
+    const std::vector<ClosureModule>& modules = facts.closure.modules;
+    if (modules.empty()) return;
+    std::vector<bool> shown(modules.size(), false);
+    shown[0] = true;
+    struct Step {
+        std::size_t module;
+        std::size_t depth;
+    };
+    std::vector<Step> pending;
+    const auto pushChildren = [&](std::size_t parent, std::size_t depth) {
+        const std::vector<std::size_t>& children = modules[parent].children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back({*child, depth});
+    };
+    pushChildren(0, 0);
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        const ClosureModule& module = modules[step.module];
+        const ModuleVerdict& verdict = diagnosis.modules[step.module];
+        std::u16string line(2 * step.depth, u' ');
+        line += widenBytes(module.name) + u": " + std::u16string(placeName(module.place));
+        if (verdict.validImage == false) line += u", not a PE image";
+        if (verdict.matchesSubprogram == false) line += u", " + architectureName(module.machine);
+        if (module.delayLoaded) line += u", delay-loaded";
+        if (shown[step.module]) {
+            line += u", see above";
+        } else {
+            shown[step.module] = true;
+            pushChildren(step.module, step.depth + 1);
+        }
+        table.row(u"  imports", line);
+    }
+}
+
+void librarySection(Table& table, const InstallationFacts& facts, const Diagnosis& diagnosis) {
     const ExaminedFile& library = facts.library;
     std::u16string summary = imageSummary(library);
     if (library.present()) summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
     table.row(kCameraLibraryFile, summary);
-    for (const ImportFacts& dll : facts.imports) {
-        table.row(u"  imports", widenBytes(dll.name) + u": " + std::u16string(placeName(dll.place)));
-    }
-    if (library.pe.complete()) {
-        for (const CameraExport& wanted : kCameraExports) {
-            const bool present = library.pe.image.exports.byName(wanted.name) != nullptr;
-            table.row(u"  exports", widenBytes(wanted.name) + (present ? u": present" : u": missing"));
-        }
+    moduleTree(table, facts, diagnosis);
+    for (std::size_t i = 0; i < kCameraExports.size(); ++i) {
+        if (!diagnosis.exportsPresent[i]) continue;
+        table.row(u"  exports", widenBytes(kCameraExports[i].name) +
+                                    (*diagnosis.exportsPresent[i] ? u": present" : u": missing"));
     }
     std::u16string load(loadCheckName(facts.load.check));
     if (facts.load.check == LoadCheck::Failed) {
@@ -88,7 +122,7 @@ std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diag
     std::u16string subprogram = imageSummary(facts.subprogram);
     if (!facts.subprogramVersion.empty()) subprogram += u", version " + facts.subprogramVersion;
     table.row(kSubprogramFile, subprogram);
-    librarySection(table, facts);
+    librarySection(table, facts, diagnosis);
     table.row(kMainApplicationFile,
               facts.mainApplication.present() ? u"present beside the subprogram" : u"missing beside the subprogram");
     table.row(u"main application", runningSummary(facts));

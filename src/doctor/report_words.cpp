@@ -18,6 +18,8 @@ std::u16string_view placeName(DllPlace place) {
         case DllPlace::Missing: return u"missing";
         case DllPlace::Folder: return u"folder";
         case DllPlace::SystemFolder: return u"system folder";
+        case DllPlace::KnownDll: return u"known DLL";
+        case DllPlace::SideBySide: return u"side-by-side store";
         case DllPlace::ApiSet: return u"API set";
         case DllPlace::ApiSetUnknown: return u"unknown API set";
         case DllPlace::ApiSetUnverified: return u"unverified API set";

@@ -7,6 +7,7 @@
 
 #include "doctor/contract.h"
 #include "doctor/win32/file_byte_source.h"
+#include "doctor/win32/module_files.h"
 #include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
 #include "doctor/win32/system_probes.h"
@@ -64,11 +65,11 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     facts.libraryPlace = rule.find(libraryFile, &libraryPath);
     facts.library = examineFile(libraryPath);
     if (facts.library.pe.headersRead()) {
-        // The library's imports are searched by a loader of the library's own architecture.
-        const SearchRule importRule = subprogramSearchRule(folder, facts.library.pe.image.machine);
-        for (const ImportedDll& dll : facts.library.pe.image.imports) {
-            facts.imports.push_back({dll.name, findImport(importRule, dll.name)});
-        }
+        const LoaderRule loader{machine, winapi::fromWide(rule.folder), winapi::fromWide(rule.systemFolder),
+                                knownDlls()};
+        SystemModuleFiles files;
+        facts.closure = walkClosure(kCameraLibraryFileBytes, facts.library.path, facts.libraryPlace, facts.library.pe,
+                                    loader, files);
     }
     if (load) facts.load = loadCheck(facts, folder);
 

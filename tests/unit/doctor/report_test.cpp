@@ -80,7 +80,7 @@ TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
 TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
     InstallationFacts facts = goodInstallation();
     facts.library.pe.defect = PeDefect::NoMzSignature;
-    facts.imports.clear();
+    facts.closure = {};
     const std::u16string json = formatJson(facts, diagnose(facts));
     EXPECT_TRUE(contains(json,
                          u"\"validImage\":false,\"defect\":\"it does not start with the MZ signature of an "
@@ -125,7 +125,7 @@ TEST(ReportTest, TableOfAFailedLoadGivesCodeAndMessage) {
 TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
     InstallationFacts facts = goodInstallation();
     facts.library.pe.defect = PeDefect::NoMzSignature;
-    facts.imports.clear();
+    facts.closure = {};
     facts.load = {LoadCheck::Failed, 193, u"ORVIZIL_CAM.dll is not a valid Win32 application."};
     const Diagnosis diagnosis = diagnose(facts);
     const std::u16string table = formatTable(facts, diagnosis);
@@ -139,6 +139,62 @@ TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
     EXPECT_EQ(std::count_if(diagnosis.findings.begin(), diagnosis.findings.end(),
                             [](const Finding& f) { return f.severity == Severity::Stop; }),
               2);
+}
+
+// ORVIZIL_CAM.dll needs a.dll and b.dll, which both need c.dll; a.dll also
+// needs an x86 bits.dll and delay-loads late.dll, which is missing.
+InstallationFacts closureInstallation() {
+    InstallationFacts facts = goodInstallation();
+    facts.closure = directImports({{"a.dll", DllPlace::Folder}, {"b.dll", DllPlace::Folder}});
+    const auto below = [&](std::size_t importer, std::string name, DllPlace place) -> ClosureModule& {
+        ClosureModule module = closureModule(std::move(name), place, importer);
+        module.depth = 2;
+        return addModule(facts.closure, std::move(module));
+    };
+    below(1, "c.dll", DllPlace::SystemFolder);
+    below(1, "bits.dll", DllPlace::Folder).machine = kMachineI386;
+    below(1, "late.dll", DllPlace::Missing).delayLoaded = true;
+    facts.closure.modules[3].importers.push_back(2);
+    facts.closure.modules[2].children.push_back(3);
+    return facts;
+}
+
+TEST(ReportTest, TableShowsTheClosureAsATreeWithRepeatsMarked) {
+    const InstallationFacts facts = closureInstallation();
+    const std::u16string table = formatTable(facts, diagnose(facts));
+    expectParts(table, {u"\nORVIZIL_CAM.dll     present, x64, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"
+                        u"  imports           a.dll: folder\n"
+                        u"  imports             c.dll: system folder\n"
+                        u"  imports             bits.dll: folder, x86\n"
+                        u"  imports             late.dll: missing, delay-loaded\n"
+                        u"  imports           b.dll: folder\n"
+                        u"  imports             c.dll: system folder, see above\n"
+                        u"  exports           "});
+    for (std::size_t start = 0, end; start < table.size(); start = end + 1) {
+        end = table.find(u'\n', start);
+        const std::u16string line = table.substr(start, end - start);
+        // Paths and finding texts may run on; the tree itself stays within 80 columns.
+        if (line.starts_with(u"  imports")) {
+            EXPECT_LE(line.size(), 80u) << std::string(line.begin(), line.end());
+        }
+    }
+}
+
+TEST(ReportTest, JsonGivesEachModuleOnceWithWhereItWasFoundAndWhoNeedsIt) {
+    const InstallationFacts facts = closureInstallation();
+    const std::u16string json = formatJson(facts, diagnose(facts));
+    expectParts(json, {u"\"imports\":[{\"name\":\"a.dll\",\"found\":true,\"where\":\"folder\"},{\"name\":\"b.dll\","
+                       u"\"found\":true,\"where\":\"folder\"}],\"modules\":[",
+                       u"{\"name\":\"c.dll\",\"path\":\"C:\\\\Windows\\\\System32\\\\c.dll\",\"where\":\"system "
+                       u"folder\",\"found\":true,\"validImage\":true,\"architecture\":\"x64\","
+                       u"\"matchesSubprogram\":true,\"delayLoaded\":false,\"importedBy\":[\"a.dll\",\"b.dll\"]}",
+                       u"{\"name\":\"bits.dll\",\"path\":\"C:\\\\orviZIL\\\\bits.dll\",\"where\":\"folder\","
+                       u"\"found\":true,\"validImage\":true,\"architecture\":\"x86\",\"matchesSubprogram\":false,",
+                       u"{\"name\":\"late.dll\",\"path\":null,\"where\":\"missing\",\"found\":false,"
+                       u"\"validImage\":null,\"architecture\":null,\"matchesSubprogram\":null,\"delayLoaded\":true,"
+                       u"\"importedBy\":[\"a.dll\"]}",
+                       u"{\"id\":\"delay-import-missing\",\"severity\":\"warning\","});
+    EXPECT_EQ(json.find(u"{\"name\":\"c.dll\""), json.rfind(u"{\"name\":\"c.dll\"")) << "each module once";
 }
 
 }  // namespace
