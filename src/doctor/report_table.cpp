@@ -11,12 +11,37 @@ namespace {
 constexpr std::size_t kLabelWidth = 20;
 constexpr std::size_t kCommandWidth = 40;
 
+// Lines fit an 80-column console: a value runs on in lines indented to its
+// column, broken at a blank (which the break replaces); a word longer than
+// the column is wide, a path as a rule, stands on a line of its own.
+constexpr std::size_t kConsoleWidth = 80;
+
 class Table {
 public:
     void row(std::u16string_view label, std::u16string_view value, std::size_t width = kLabelWidth) {
         text_ += label;
         text_.append(label.size() < width ? width - label.size() : 1, u' ');
-        text_ += value;
+        const std::size_t room = kConsoleWidth - std::max(width, label.size() + 1);
+        // Leading blanks indent the value (a tree) and stay with its first word.
+        std::size_t start = value.find_first_not_of(u' ');
+        if (start == std::u16string_view::npos) start = value.size();
+        std::size_t used = start;
+        text_ += value.substr(0, start);
+        for (bool first = true; start < value.size(); first = false) {
+            const std::size_t end = std::min(value.find(u' ', start), value.size());
+            const std::size_t word = end - start;
+            if (!first && used + 1 + word > room) {
+                text_ += u'\n';
+                text_.append(width, u' ');
+                used = 0;
+            } else if (!first) {
+                text_ += u' ';
+                ++used;
+            }
+            text_ += value.substr(start, word);
+            used += word;
+            start = end + 1;
+        }
         text_ += u'\n';
     }
     void line(std::u16string_view value = {}) {

@@ -20,11 +20,33 @@ constexpr std::wstring_view kDoctor = L"camsub-doctor.exe";
 
 std::filesystem::path fixture(std::wstring_view name) { return binFolder() / L"doctor-fixtures" / name; }
 
-// The doctor of fixture `name`, run in `workingDirectory` (default: its folder).
+// The table with each value that runs on over several lines (to fit 80
+// columns) joined again, so that a test can look for a whole text.
+std::string unwrapped(const std::string& table) {
+    const std::string runOn = "\r\n" + std::string(20, ' ');
+    std::string joined;
+    std::size_t start = 0;
+    for (std::size_t at = table.find(runOn); at != std::string::npos; at = table.find(runOn, start)) {
+        joined.append(table, start, at - start);
+        joined += ' ';
+        start = at + runOn.size();
+    }
+    joined.append(table, start);
+    return joined;
+}
+
+// The doctor in `folder`, run in `workingDirectory` (default: that folder), its table unwrapped.
+RunResult doctorIn(const std::filesystem::path& folder, const std::vector<std::wstring>& arguments = {},
+                   const std::filesystem::path& workingDirectory = {}) {
+    RunResult result = runProgram(folder / kDoctor, arguments, workingDirectory.empty() ? folder : workingDirectory);
+    result.output = unwrapped(result.output);
+    return result;
+}
+
+// The doctor of fixture `name`.
 RunResult doctor(std::wstring_view name, const std::vector<std::wstring>& arguments = {},
                  const std::filesystem::path& workingDirectory = {}) {
-    const std::filesystem::path folder = fixture(name);
-    return runProgram(folder / kDoctor, arguments, workingDirectory.empty() ? folder : workingDirectory);
+    return doctorIn(fixture(name), arguments, workingDirectory);
 }
 
 // A path as the doctor prints it in its table.
@@ -83,6 +105,15 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
          crlf("\norviZIL.exe         present beside the subprogram\n"), commandLines(true, true, true, true, true)});
     EXPECT_FALSE(contains(table.output, "stop "));
     EXPECT_FALSE(contains(table.output, "warning "));
+    // As printed, each line fits 80 columns but for a path too long for its column.
+    const RunResult printed = runProgram(folder / kDoctor, {}, folder);
+    for (std::size_t start = 0, end; start < printed.output.size(); start = end + 2) {
+        end = printed.output.find("\r\n", start);
+        const std::string line = printed.output.substr(start, end - start);
+        if (line.size() > 80) {
+            EXPECT_EQ(line.find(' ', 20), std::string::npos) << line;
+        }
+    }
 
     const RunResult object = doctor(L"good", {L"--json", L"--load"});
     EXPECT_EQ(object.exitCode, 0u) << object.output;
@@ -412,7 +443,7 @@ TEST(DoctorE2eTest, AFolderWhosePathHoldsASemicolonIsNamedAsTheCause) {
     for (const wchar_t* file : {L"orviZILCAMSub.exe", L"camsub-doctor.exe", L"ORVIZIL_CAM.dll", L"orviZIL.exe"}) {
         std::filesystem::copy_file(fixture(L"good") / file, folder / file);
     }
-    const RunResult table = runProgram(folder / kDoctor, {L"--load"}, folder);
+    const RunResult table = doctorIn(folder, {L"--load"});
     std::filesystem::remove_all(folder);
     EXPECT_EQ(table.exitCode, 1u) << table.output;
     const std::string stop = "\r\nstop                the path of " + shown(folder) +

@@ -18,6 +18,41 @@ void expectParts(const std::u16string& text, std::initializer_list<std::u16strin
     }
 }
 
+// The table with each value that runs on over several lines joined again.
+std::u16string unwrapped(std::u16string table) {
+    const std::u16string runOn = u"\n" + std::u16string(20, u' ');
+    for (std::size_t at = table.find(runOn); at != std::u16string::npos; at = table.find(runOn, at + 1)) {
+        table.replace(at, runOn.size(), u" ");
+    }
+    return table;
+}
+
+std::vector<std::u16string> lines(const std::u16string& text) {
+    std::vector<std::u16string> result;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find(u'\n', start);
+        result.push_back(text.substr(start, end - start));
+    }
+    return result;
+}
+
+TEST(ReportTest, TableLinesFitEightyColumnsExceptForWordsTooLongForThem) {
+    InstallationFacts facts = goodInstallation();
+    facts.folder = u"C:\\" + std::u16string(90, u'p');
+    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.closure.modules[2] = closureModule("dependency.dll", DllPlace::Missing);
+    const std::u16string table = formatTable(facts, diagnose(facts));
+    for (const std::u16string& line : lines(table)) {
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        // Only a word too long for the value's column, here the folder, may run past.
+        if (line.size() > 80) {
+            EXPECT_EQ(line.find(u' ', 20), std::u16string::npos);
+        }
+    }
+    // A run-on line is indented to the value's column.
+    EXPECT_TRUE(contains(table, u"\n                    nor in the system folder: copy it beside orviZILCAMSub.exe\n"));
+}
+
 TEST(ReportTest, JsonStringsAreEscaped) {
     struct Case {
         std::u16string text;
@@ -94,7 +129,7 @@ TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
     facts.mainApplication.pe.defect = PeDefect::Missing;
     facts.library.pe.image.exports = exportTable({"ORVI_IsUSB30"});
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
-    const std::u16string table = formatTable(facts, diagnose(facts));
+    const std::u16string table = unwrapped(formatTable(facts, diagnose(facts)));
     expectParts(table, {
                            u"camsub-doctor       1.2.3\nfolder              C:\\orviZIL\n\n",
                            u"\norviZILCAMSub.exe   present, x64, version 1.2.3.0\n",
@@ -116,7 +151,7 @@ TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
 TEST(ReportTest, TableOfAFailedLoadGivesCodeAndMessage) {
     InstallationFacts facts = goodInstallation();
     facts.load = {LoadCheck::Failed, 126, u"The specified module could not be found."};
-    const std::u16string table = formatTable(facts, diagnose(facts));
+    const std::u16string table = unwrapped(formatTable(facts, diagnose(facts)));
     EXPECT_TRUE(
         contains(table, u"\n  load              failed, error 126: The specified module could not be found.\n"));
     EXPECT_TRUE(contains(table, u"(stops commands 1, 2, 5)\n"));
@@ -128,7 +163,7 @@ TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
     facts.closure = {};
     facts.load = {LoadCheck::Failed, 193, u"ORVIZIL_CAM.dll is not a valid Win32 application."};
     const Diagnosis diagnosis = diagnose(facts);
-    const std::u16string table = formatTable(facts, diagnosis);
+    const std::u16string table = unwrapped(formatTable(facts, diagnosis));
     EXPECT_TRUE(contains(table,
                          u"\nORVIZIL_CAM.dll     present, not a PE image: it does not start with the MZ "
                          u"signature of an executable, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"));
@@ -161,7 +196,7 @@ InstallationFacts closureInstallation() {
 
 TEST(ReportTest, TableShowsTheClosureAsATreeWithRepeatsMarked) {
     const InstallationFacts facts = closureInstallation();
-    const std::u16string table = formatTable(facts, diagnose(facts));
+    const std::u16string table = unwrapped(formatTable(facts, diagnose(facts)));
     expectParts(table, {u"\nORVIZIL_CAM.dll     present, x64, C:\\orviZIL\\ORVIZIL_CAM.dll (folder)\n"
                         u"  imports           a.dll: folder\n"
                         u"  imports             c.dll: system folder\n"
