@@ -62,6 +62,9 @@ public:
         checkImage(result);
         return result;
     }
+    std::u16string sideBySide(std::string_view, std::string_view dll, std::uint16_t) override {
+        return dll.size() % 2 == 0 ? u"C:\\x\\" + widenBytes(dll) : std::u16string();
+    }
     DllPlace apiSet(std::string_view dll) override {
         return dll.size() % 3 == 0 ? DllPlace::ApiSet : dll.size() % 3 == 1 ? DllPlace::ApiSetUnknown
                                                                              : DllPlace::ApiSetUnverified;

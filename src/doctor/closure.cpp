@@ -11,12 +11,16 @@ namespace camsub::doctor {
 namespace {
 
 // Microsoft's C and C++ run-times of 2005 and 2008 are found only through the
-// side-by-side store, by the manifest of the module that needs them.
-bool isSideBySideRuntime(std::string_view lower) {
-    for (std::string_view prefix : {"msvcr80", "msvcp80", "msvcm80", "msvcr90", "msvcp90", "msvcm90"}) {
-        if (lower.starts_with(prefix)) return true;
+// side-by-side store, by the manifest of the module that needs them: the
+// assembly that holds `lower`, or empty.
+std::string_view sideBySideAssembly(std::string_view lower) {
+    for (std::string_view prefix : {"msvcr80", "msvcp80", "msvcm80"}) {
+        if (lower.starts_with(prefix)) return "microsoft.vc80.crt";
     }
-    return false;
+    for (std::string_view prefix : {"msvcr90", "msvcp90", "msvcm90"}) {
+        if (lower.starts_with(prefix)) return "microsoft.vc90.crt";
+    }
+    return {};
 }
 
 std::u16string join(const std::u16string& folder, std::string_view file) {
@@ -86,14 +90,25 @@ private:
         for (const auto& [folder, place] : searched) {
             if (folder == nullptr || folder->empty()) continue;
             const std::u16string path = join(*folder, module.name);
-            PeReadResult read = files_.read(path);
-            if (read.defect == PeDefect::Missing) continue;
-            module.place = place;
-            module.path = path;
-            return &owned_.emplace_back(std::move(read));
+            if (const PeReadResult* found = readFound(module, path, place)) return found;
         }
-        if (isSideBySideRuntime(lower)) module.place = DllPlace::SideBySide;
+        const std::string_view assembly = sideBySideAssembly(lower);
+        if (assembly.empty()) return nullptr;
+        const std::u16string stored = files_.sideBySide(assembly, module.name, rule_.machine);
+        if (!stored.empty()) {
+            if (const PeReadResult* found = readFound(module, stored, DllPlace::SideBySide)) return found;
+        }
+        module.place = DllPlace::SideBySideUnverified;
         return nullptr;
+    }
+
+    // The image at `path` when there is a file.
+    const PeReadResult* readFound(ClosureModule& module, const std::u16string& path, DllPlace place) {
+        PeReadResult read = files_.read(path);
+        if (read.defect == PeDefect::Missing) return nullptr;
+        module.place = place;
+        module.path = path;
+        return &owned_.emplace_back(std::move(read));
     }
 
     // The module `dll` as `importer` needs it: found once, then only linked again.
@@ -135,8 +150,12 @@ private:
         const ClosureModule& module = closure_.modules[index];
         const PeReadResult* pe = images_[index];
         // A module that is missing, of the other architecture, an API set, or
-        // without a readable export table is a finding of its own.
-        if (pe == nullptr || !pe->complete() || module.machine != rule_.machine) return Lookup::Unjudged;
+        // without a readable export table is a finding of its own. Which
+        // version of a side-by-side assembly a manifest names is not known.
+        if (pe == nullptr || !pe->complete() || module.machine != rule_.machine ||
+            module.place == DllPlace::SideBySide) {
+            return Lookup::Unjudged;
+        }
         const ExportedFunction* exported = function.byOrdinal() ? pe->image.exports.byOrdinal(function.ordinal)
                                                                 : pe->image.exports.byName(function.name);
         if (exported == nullptr) return Lookup::Missing;

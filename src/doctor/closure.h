@@ -26,7 +26,8 @@ enum class DllPlace {
     ApiSet,            // an API set name the system resolves
     ApiSetUnknown,     // an API set name the system does not know
     ApiSetUnverified,  // an API set name, and this system cannot be asked
-    SideBySide,        // a run-time DLL of Microsoft's that only the side-by-side store provides
+    SideBySide,            // a run-time of Microsoft's found in the side-by-side store
+    SideBySideUnverified,  // one that only the side-by-side store provides, not found there
 };
 
 // The closure's window onto the machine.
@@ -37,6 +38,9 @@ public:
     virtual PeReadResult read(const std::u16string& path) = 0;
     // ApiSet, ApiSetUnknown or ApiSetUnverified: what the system says of the API set `dll`.
     virtual DllPlace apiSet(std::string_view dll) = 0;
+    // The path of `dll` in a version of the side-by-side `assembly` (e.g.
+    // "microsoft.vc90.crt") of architecture `machine`; empty when none is found.
+    virtual std::u16string sideBySide(std::string_view assembly, std::string_view dll, std::uint16_t machine) = 0;
 };
 
 // How a process of the subprogram's finds a DLL named without a path.

@@ -127,7 +127,8 @@ private:
         for (const ClosureModule& module : facts_.closure.modules) {
             ModuleVerdict& verdict = diagnosis_.modules.emplace_back();
             verdict.found = module.place == DllPlace::Folder || module.place == DllPlace::SystemFolder ||
-                            module.place == DllPlace::KnownDll || module.place == DllPlace::ApiSet;
+                            module.place == DllPlace::KnownDll || module.place == DllPlace::SideBySide ||
+                            module.place == DllPlace::ApiSet;
             if (module.path.empty()) continue;
             verdict.validImage = headersReadDespite(module.defect);
             if (*verdict.validImage) verdict.matchesSubprogram = module.machine == facts_.closure.machine;
@@ -204,14 +205,17 @@ private:
                 add("api-set-unverified", Severity::Warning, 0,
                     chain(index, u"the API set ") + u"; this system cannot be asked whether it provides it (--load tries)");
                 return;
-            case DllPlace::SideBySide:
+            case DllPlace::SideBySideUnverified:
                 add("side-by-side-unverified", Severity::Warning, 0,
                     chain(index) + u", which only the side-by-side store provides, by the manifest of the module "
-                                   u"that needs it; unverified (--load tries)");
+                                   u"that needs it; no version of it is found there, which is unverified (--load "
+                                   u"tries); if it is missing: " +
+                        remedy(module.name, DllFault::Missing, facts_.closure.machine));
                 return;
             case DllPlace::Folder:
             case DllPlace::SystemFolder:
             case DllPlace::KnownDll:
+            case DllPlace::SideBySide:
             case DllPlace::ApiSet: break;
         }
         const ModuleVerdict& verdict = diagnosis_.modules[index];

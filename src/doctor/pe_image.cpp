@@ -293,21 +293,28 @@ PeDefect Reader::readExports(PeImage& image) {
     const std::optional<ByteView> ordinals = viewAt(header.ordinalTable, std::uint64_t{header.nameCount} * 2);
     if (!names || !ordinals) return failedOr(PeDefect::ExportNameTableOutsideFile);
     table.names.reserve(header.nameCount);
-    for (std::uint32_t i = 0; i < header.nameCount; ++i) {
-        std::string name;
-        switch (readText(*names->get<std::uint32_t>(std::size_t{i} * 4), kMaxFunctionNameBytes - 1, name)) {
-            case TextRead::Ok: break;
-            // No import can name it.
-            case TextRead::TooLong: continue;
-            case TextRead::Unterminated: return PeDefect::ExportNameUnterminated;
-            case TextRead::Outside: return PeDefect::ExportNameOutsideFile;
-            case TextRead::Failed: return failedOr(PeDefect::ExportNameOutsideFile);
+    const auto readNames = [&] {
+        for (std::uint32_t i = 0; i < header.nameCount; ++i) {
+            std::string name;
+            switch (readText(*names->get<std::uint32_t>(std::size_t{i} * 4), kMaxFunctionNameBytes - 1, name)) {
+                case TextRead::Ok: break;
+                // No import can name it.
+                case TextRead::TooLong: continue;
+                case TextRead::Unterminated: return PeDefect::ExportNameUnterminated;
+                case TextRead::Outside: return PeDefect::ExportNameOutsideFile;
+                case TextRead::Failed: return failedOr(PeDefect::ExportNameOutsideFile);
+            }
+            const std::uint16_t index = *ordinals->get<std::uint16_t>(std::size_t{i} * 2);
+            if (index < table.functions.size() && table.functions[index]) {
+                table.names.emplace_back(std::move(name), index);
+            }
         }
-        const std::uint16_t index = *ordinals->get<std::uint16_t>(std::size_t{i} * 2);
-        if (index < table.functions.size() && table.functions[index]) table.names.emplace_back(std::move(name), index);
-    }
+        return PeDefect::None;
+    };
+    const PeDefect defect = readNames();
+    // Sorted also when reading stopped early: byName() searches what was read.
     std::sort(table.names.begin(), table.names.end());
-    return PeDefect::None;
+    return defect;
 }
 
 }  // namespace

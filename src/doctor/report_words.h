@@ -13,7 +13,7 @@ namespace camsub::doctor {
 
 std::u16string_view commandTitle(int command);
 // "folder", "system folder", "known DLL", "API set", "unknown API set", "unverified API set",
-// "side-by-side store", "missing".
+// "side-by-side store", "unverified side-by-side", "missing".
 std::u16string_view placeName(DllPlace place);
 // "note", "warning", "stop".
 std::u16string_view severityName(Severity severity);

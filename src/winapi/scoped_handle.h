@@ -57,6 +57,13 @@ struct FileHandleTraits {
     static void close(Value handle) { ::CloseHandle(handle); }
 };
 
+// Searches of FindFirstFileW and its siblings, ended by FindClose.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static Value empty() { return INVALID_HANDLE_VALUE; }
+    static void close(Value handle) { ::FindClose(handle); }
+};
+
 struct MappedViewTraits {
     using Value = void*;
     static Value empty() { return nullptr; }
@@ -71,6 +78,7 @@ struct ModuleTraits {
 
 using ScopedKernelHandle = ScopedResource<KernelHandleTraits>;
 using ScopedFileHandle = ScopedResource<FileHandleTraits>;
+using ScopedFindHandle = ScopedResource<FindHandleTraits>;
 using ScopedMappedView = ScopedResource<MappedViewTraits>;
 using ScopedModule = ScopedResource<ModuleTraits>;
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr char16_t kFolder[] = u"C:\\app";
 constexpr char16_t kSystem[] = u"C:\\windows\\system32";
+constexpr char16_t kStore[] = u"C:\\windows\\WinSxS\\amd64_microsoft.vc90.crt_1";
 
 class FakeFiles final : public ModuleFiles {
 public:
@@ -30,6 +31,11 @@ public:
     }
     DllPlace apiSet(std::string_view dll) override {
         return dll.starts_with("api-ms-win-core-") ? DllPlace::ApiSet : DllPlace::ApiSetUnknown;
+    }
+    // The store holds the 2008 C++ run-time of x64 only.
+    std::u16string sideBySide(std::string_view assembly, std::string_view dll, std::uint16_t machine) override {
+        if (assembly != "microsoft.vc90.crt" || dll != "msvcp90.dll" || machine != 0x8664) return {};
+        return std::u16string(kStore) + u"\\msvcp90.dll";
     }
     std::map<std::u16string, int> reads;
 
@@ -124,8 +130,9 @@ TEST(ClosureTest, EachDllIsFoundAsTheLoaderFindsIt) {
     files.put(kFolder, "KERNEL32.dll", dll({}));
     files.put(kSystem, "KERNEL32.dll", dll({}));
     files.put(kSystem, "system.dll", dll({}));
+    files.put(kStore, "msvcp90.dll", dll({"msvcr90.dll"}, {"Present"}));
     const Closure closure =
-        walk(files, dll({"bitness.dll", "KERNEL32.dll", "system.dll", "absent.dll", "msvcr90.dll",
+        walk(files, dll({"bitness.dll", "KERNEL32.dll", "system.dll", "absent.dll", {"msvcp90.dll", {"Unjudged"}},
                          "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-camsub-l1-1-0.dll"}));
     struct Case {
         const char* name;
@@ -140,7 +147,9 @@ TEST(ClosureTest, EachDllIsFoundAsTheLoaderFindsIt) {
              Case{"KERNEL32.dll", DllPlace::KnownDll, u"C:\\windows\\system32\\KERNEL32.dll", 0x8664},
              Case{"system.dll", DllPlace::SystemFolder, u"C:\\windows\\system32\\system.dll", 0x8664},
              Case{"absent.dll", DllPlace::Missing, u"", 0},
-             Case{"msvcr90.dll", DllPlace::SideBySide, u"", 0},
+             // Side-by-side run-times come from the store, or are unverified, never missing.
+             Case{"msvcp90.dll", DllPlace::SideBySide, std::u16string(kStore) + u"\\msvcp90.dll", 0x8664},
+             Case{"msvcr90.dll", DllPlace::SideBySideUnverified, u"", 0},
              Case{"api-ms-win-core-synch-l1-2-0.dll", DllPlace::ApiSet, u"", 0},
              Case{"api-ms-win-camsub-l1-1-0.dll", DllPlace::ApiSetUnknown, u"", 0},
          }) {
@@ -149,8 +158,10 @@ TEST(ClosureTest, EachDllIsFoundAsTheLoaderFindsIt) {
         EXPECT_EQ(found.place, c.place);
         EXPECT_EQ(found.path, c.path);
         EXPECT_EQ(found.machine, c.machine);
-        EXPECT_EQ(found.depth, 1u);
+        EXPECT_EQ(found.depth, c.name == std::string_view("msvcr90.dll") ? 2u : 1u);
     }
+    // Which version a manifest names is not known: its functions are not judged.
+    EXPECT_TRUE(closure.missingFunctions.empty());
     // A module of the other bitness is not followed: it cannot be loaded at all.
     EXPECT_TRUE(module(closure, "bitness.dll").children.empty());
     EXPECT_EQ(files.reads.count(u"C:\\app\\KERNEL32.dll"), 0u);

@@ -294,8 +294,11 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
         {"module-damaged",
          [&](Closure& c) { below(c, "torn.dll", DllPlace::Folder).defect = PeDefect::ExportNameOutsideFile; },
          Severity::Warning, u"C:\\orviZIL\\torn.dll is damaged: an export's name lies outside the file"},
-        {"side-by-side-unverified", [&](Closure& c) { below(c, "msvcr90.dll", DllPlace::SideBySide); },
-         Severity::Warning, u"needs msvcr90.dll, which only the side-by-side store provides"},
+        {"side-by-side-unverified", [&](Closure& c) { below(c, "msvcr90.dll", DllPlace::SideBySideUnverified); },
+         Severity::Warning,
+         u"needs msvcr90.dll, which only the side-by-side store provides, by the manifest of the module that needs "
+         u"it; no version of it is found there, which is unverified (--load tries); if it is missing: it is part of "
+         u"Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64"},
         {"api-set-unknown", [&](Closure& c) { below(c, "api-ms-win-crt-new-l1-1-0.dll", DllPlace::ApiSetUnknown); },
          Severity::Stop,
          u"which needs the API set api-ms-win-crt-new-l1-1-0.dll, which this system does not provide: it is part "

@@ -394,5 +394,31 @@ TEST(PeImageTest, AnOrdinalPointingPastTheFunctionsIsIgnored) {
     EXPECT_EQ(result.image.exports.byName("Only"), nullptr);
 }
 
+TEST(PeImageTest, ExportNamesReadBeforeADefectAreStillFoundByName) {
+    ImageRequest request;
+    request.exports = {"A", "B", "C"};
+    PeBytes pe = buildPe(request);
+    // The name table out of order, B before A, and its last entry outside the file.
+    const auto get32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(pe.bytes[at] | (pe.bytes[at + 1] << 8) | (pe.bytes[at + 2] << 16) |
+                                          (pe.bytes[at + 3] << 24));
+    };
+    const std::uint32_t a = get32(pe.exportNameTable);
+    pe.put32(pe.exportNameTable, get32(pe.exportNameTable + 4));
+    pe.put32(pe.exportNameTable + 4, a);
+    const std::size_t ordinals = pe.exportNameTable + 12;
+    pe.put16(ordinals, 1);
+    pe.put16(ordinals + 2, 0);
+    pe.put32(pe.exportNameTable + 8, 0x7FFF0000);
+    const PeReadResult result = readAll(pe.bytes);
+    EXPECT_EQ(result.defect, PeDefect::ExportNameOutsideFile);
+    for (const char* name : {"A", "B"}) {
+        SCOPED_TRACE(name);
+        const ExportedFunction* found = result.image.exports.byName(name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->ordinal, name[0] == 'A' ? 1u : 2u);
+    }
+}
+
 }  // namespace
 }  // namespace camsub::doctor::test
