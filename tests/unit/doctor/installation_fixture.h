@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "doctor/installation_facts.h"
+#include "orvizil/camsub_camera_library.h"
 
 namespace camsub::doctor::test {
 
@@ -74,8 +75,7 @@ inline InstallationFacts goodInstallation() {
     facts.subprogramVersion = u"1.2.3.0";
     facts.library = goodImage(u"C:\\orviZIL\\ORVIZIL_CAM.dll", kMachineAmd64);
     facts.library.pe.image.imports = {{"KERNEL32.dll", {}}, {"dependency.dll", {}}};
-    facts.library.pe.image.exports = exportTable(
-        {"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum", "ORVI_GetDeviceList"});
+    facts.library.pe.image.exports = exportTable(CAMSUB_EXPORT_NAMES);
     facts.libraryPlace = DllPlace::Folder;
     facts.closure = directImports({{"KERNEL32.dll", DllPlace::SystemFolder}, {"dependency.dll", DllPlace::Folder}});
     facts.mainApplication = goodImage(u"C:\\orviZIL\\orviZIL.exe", kMachineAmd64);
