@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::host {
 

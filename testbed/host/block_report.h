@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "child_process.h"
-#include "parent_block.h"
+#include "toolkit/child_process.h"
+#include "toolkit/parent_block.h"
 
 namespace camsub::host {
 

@@ -1,9 +1,9 @@
-#include "child_process.h"
+#include "toolkit/child_process.h"
 
 #include <windows.h>
 
-#include "command_line.h"
-#include "text_encoding.h"
+#include "toolkit/command_line.h"
+#include "toolkit/text_encoding.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::testbed {
@@ -16,11 +16,7 @@ struct Pipe {
 
 bool createPipe(Pipe& pipe) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (!::CreatePipe(&read, &write, &inheritable, 0)) return false;
-    pipe.read = winapi::ScopedKernelHandle(read);
-    pipe.write = winapi::ScopedKernelHandle(write);
+    if (!::CreatePipe(pipe.read.put(), pipe.write.put(), &inheritable, 0)) return false;
     return ::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0) != 0;
 }
 

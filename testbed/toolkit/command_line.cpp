@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "toolkit/command_line.h"
 
 namespace camsub::testbed {
 namespace {

@@ -1,4 +1,4 @@
-#include "program_folder.h"
+#include "toolkit/program_folder.h"
 
 #include "winapi/module_path.h"
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "program_folder.h"
-#include "text_encoding.h"
+#include "toolkit/program_folder.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::e2e {
 namespace {

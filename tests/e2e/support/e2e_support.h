@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "child_process.h"
+#include "toolkit/child_process.h"
 #include "orvizil/camsub_block.h"
-#include "parent_block.h"
-#include "program_folder.h"
+#include "toolkit/parent_block.h"
+#include "toolkit/program_folder.h"
 
 namespace camsub::e2e {
 
