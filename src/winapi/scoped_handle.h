@@ -76,7 +76,7 @@ struct FileHandleTraits {
 struct FindHandleTraits {
     using Value = HANDLE;
     static Value empty() { return INVALID_HANDLE_VALUE; }
-    static void close(Value handle) { ::FindClose(handle); }
+    static bool close(Value handle) { return ::FindClose(handle) != 0; }
 };
 
 struct MappedViewTraits {
