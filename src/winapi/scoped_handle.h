@@ -72,6 +72,13 @@ struct FileHandleTraits {
     static bool close(Value handle) { return ::CloseHandle(handle) != 0; }
 };
 
+// Searches of FindFirstFileW and its siblings, ended by FindClose.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static Value empty() { return INVALID_HANDLE_VALUE; }
+    static bool close(Value handle) { return ::FindClose(handle) != 0; }
+};
+
 struct MappedViewTraits {
     using Value = void*;
     static Value empty() { return nullptr; }
@@ -93,6 +100,7 @@ struct ModuleTraits {
 
 using ScopedKernelHandle = ScopedResource<KernelHandleTraits>;
 using ScopedFileHandle = ScopedResource<FileHandleTraits>;
+using ScopedFindHandle = ScopedResource<FindHandleTraits>;
 using ScopedMappedView = ScopedResource<MappedViewTraits>;
 using ScopedModule = ScopedResource<ModuleTraits>;
 using ScopedVirtualMemory = ScopedResource<VirtualMemoryTraits>;
