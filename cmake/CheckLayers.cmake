@@ -22,8 +22,10 @@ set(rules
   "src/foreign_call|"
   "src/doctor|text/,orvizil/"
   "src/doctor/win32|doctor/,text/,winapi/,orvizil/"
-  "src/text|")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32")
+  "src/text|"
+  "src/client|text/,orvizil/"
+  "src/client/win32|client/,text/,winapi/,orvizil/")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/client/win32")
 
 set(problems "")
 foreach(rule IN LISTS rules)
