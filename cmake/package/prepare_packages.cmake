@@ -22,7 +22,7 @@ function(run)
   execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 endfunction()
 
-file(GLOB product_executables ${staging}/product/bin/*.exe)
+file(GLOB product_executables ${staging}/product/bin/*.exe ${staging}/product/bin/*.dll)
 foreach(executable ${product_executables})
   cmake_path(GET executable STEM name)
   set(symbols ${staging}/symbols/bin/${name}.debug)

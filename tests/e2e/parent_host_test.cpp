@@ -94,19 +94,21 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
     const struct {
         const char* name;
         std::wstring fault;
+        std::wstring timeoutMs;
         std::uint32_t hostExitCode;
         std::string report;
         std::string message;
     } cases[] = {
-        {"hang", L"hang", 124, "subprogram: timed out; terminated by the parent",
+        {"hang", L"hang", L"1500", 124, "subprogram: timed out; terminated by the parent",
          "did not end within 1500 ms and was terminated"},
-        {"crash", L"crash", 125, "subprogram: crashed with exception 0xC0000005", "crashed"},
+        // Under Wine a crash starts its debugger, which takes seconds on a busy machine to end the process.
+        {"crash", L"crash", L"15000", 125, "subprogram: crashed with exception 0xC0000005", "crashed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto block = makeBlock({uniqueBlockName(), MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0x00});
         ASSERT_TRUE(block);
-        const RunResult run = runHost({L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", L"1500",
+        const RunResult run = runHost({L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", c.timeoutMs,
                                        L"--", c.fault});
 
         EXPECT_EQ(run.end, ChildEnd::Exited) << "the parent itself must end normally";
