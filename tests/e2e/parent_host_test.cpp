@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_library_support.h"
 #include "e2e_support.h"
 
 namespace camsub::e2e {
@@ -59,6 +60,21 @@ TEST_F(ParentHostTest, JsonReportHoldsTheOutputAndEveryField) {
     // A slot the run never wrote: its bytes escaped, its missing terminator said.
     EXPECT_TRUE(contains(run.output, R"("name": "\u0007\u0007)")) << run.output;
     EXPECT_TRUE(contains(run.output, R"("nameTerminated": false)")) << run.output;
+}
+
+TEST_F(ParentHostTest, JsonReportGivesBytesThatAreNotUtf8AsHex) {
+    installCameraLibrary(folder_);
+    // The byte 0xE9 and the UTF-8 pair C3 A9 must not read alike.
+    writeScenario(folder_, "camera\nname Caf\xE9\nsn S\xC3\xA9\ncamera\nname Caf\xC3\xA9\nsn SN\n");
+    const RunResult run = runHost({L"--json", L"--", L"-d0", L"-c5"});
+
+    EXPECT_EQ(run.exitCode, 0u) << run.errorOutput;
+    EXPECT_TRUE(contains(run.output, R"("name": null, "nameHex": "436166E9", "nameTerminated": true, "SN": "S)" "\xC3\xA9"))
+        << run.output;
+    EXPECT_TRUE(contains(run.output, R"("name": "Caf)" "\xC3\xA9" R"(", "nameTerminated": true, "SN": "SN")")) << run.output;
+    // The trace holds the byte too, so it is given as hex as well.
+    EXPECT_TRUE(contains(run.output, R"("output": null, "outputHex": ")")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("status": "device-list-done")")) << run.output;
 }
 
 TEST_F(ParentHostTest, JsonReportWithoutAMappingSaysSo) {
