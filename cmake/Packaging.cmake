@@ -1,7 +1,8 @@
 # The release packages, zipped by CPack (scripts/release) from three install
 # components:
-#   product  every shipped executable in bin/ (install(... COMPONENT product)),
-#            the public headers, the integrator's guide and a short readme:
+#   product  every shipped executable and DLL in bin/ (install(... COMPONENT product)),
+#            camsub_client's libraries in lib/, the public headers, the
+#            integrator's guide and a short readme:
 #            orviZILCAMSub-<version>-windows-<arch>.zip
 #   testbed  the stand-ins, simulator variants and scenarios (x64 only):
 #            orviZILCAMSub-<version>-testbed-windows-x64.zip
