@@ -1,13 +1,13 @@
 # The release packages, zipped by CPack (scripts/release) from three install
 # components:
-#   product  every shipped executable and DLL in bin/ (install(... COMPONENT product)),
+#   product  every shipped program in bin/ (camsub_add_shipped_program),
 #            camsub_client's libraries in lib/, the public headers, the
-#            integrator's guide and a short readme:
+#            integrator's and the doctor's guides and a short readme:
 #            orviZILCAMSub-<version>-windows-<arch>.zip
 #   testbed  the stand-ins, simulator variants and scenarios (x64 only):
 #            orviZILCAMSub-<version>-testbed-windows-x64.zip
 #   symbols  the debug information of the product's executables
-#            (cmake/ProductSymbols.cmake):
+#            (cmake/ShippedPrograms.cmake):
 #            orviZILCAMSub-<version>-symbols-windows-<arch>.zip
 # Each zip unpacks into the installed layout, so they can be unpacked into one
 # folder. Entries carry the commit's time (cmake/Version.cmake), owner 0 and
@@ -22,7 +22,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(DIRECTORY include/orvizil DESTINATION include COMPONENT product)
-install(FILES docs/integrating.md DESTINATION docs COMPONENT product)
+install(FILES docs/integrating.md docs/installation-doctor.md DESTINATION docs COMPONENT product)
 configure_file(cmake/package/README.txt.in ${CMAKE_BINARY_DIR}/package/README.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/package/README.txt DESTINATION . COMPONENT product)
 
@@ -39,9 +39,9 @@ if(CAMSUB_PACKAGE_ARCHITECTURE STREQUAL "x64")
   list(APPEND CPACK_COMPONENTS_ALL testbed)
   set(CPACK_ARCHIVE_TESTBED_FILE_NAME ${package_prefix}-testbed-windows-x64)
 endif()
-# Strips, links to the symbols and signs the staged executables before they are zipped.
+# Checks the staged programs against the registry and signs them before they are zipped.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/prepare_packages.cmake)
-set(CPACK_CAMSUB_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_CAMSUB_SHIPPED_PROGRAMS_FILE ${CAMSUB_SHIPPED_PROGRAMS_FILE})
 set(CPACK_CAMSUB_PRODUCT_NAME "${CAMSUB_PRODUCT_NAME}")
 set(CPACK_CAMSUB_SOURCE_DATE_EPOCH "${CAMSUB_SOURCE_DATE_EPOCH}")
 include(CPack)

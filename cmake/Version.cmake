@@ -39,23 +39,44 @@ if(NOT CAMSUB_COMMIT MATCHES "^[0-9a-f]+$")
   set(CAMSUB_COMMIT unknown)
 endif()
 
+# camsub_binary_name(<target> <name> <file>): the name of the target's binary
+# (its OUTPUT_NAME, else the target's) and its file name (with .dll or .exe).
+function(camsub_binary_name target name_variable file_variable)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(${file_variable} ${name}.dll PARENT_SCOPE)
+  else()
+    set(${file_variable} ${name}.exe PARENT_SCOPE)
+  endif()
+  set(${name_variable} ${name} PARENT_SCOPE)
+endfunction()
+
 # camsub_add_program_resources(<target> DESCRIPTION <text>): the resources of
-# a shipped executable, from src/resources/: its manifest (it runs as the
-# invoker, never elevated, and names its architecture) and its version
-# resource (file and product version, description, file name, commit).
+# an executable or DLL of the project, from src/resources/: its version
+# resource (file and product version, description, file name, commit) and, for
+# an executable, its manifest (it runs as the invoker, never elevated, and
+# names its architecture).
 function(camsub_add_program_resources target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "")
-  get_target_property(output_name ${target} OUTPUT_NAME)
-  if(NOT output_name)
-    set(output_name ${target})
-  endif()
+  camsub_binary_name(${target} CAMSUB_RESOURCE_NAME CAMSUB_RESOURCE_FILE_NAME)
   set(CAMSUB_RESOURCE_DESCRIPTION "${arg_DESCRIPTION}")
-  set(CAMSUB_RESOURCE_NAME ${output_name})
-  set(CAMSUB_RESOURCE_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
-  configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.manifest.in ${CAMSUB_RESOURCE_MANIFEST} @ONLY)
   set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(CAMSUB_RESOURCE_FILE_TYPE VFT_DLL)
+    set(CAMSUB_RESOURCE_MANIFEST_ENTRY "")
+  else()
+    set(CAMSUB_RESOURCE_FILE_TYPE VFT_APP)
+    set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.manifest.in ${manifest} @ONLY)
+    set(CAMSUB_RESOURCE_MANIFEST_ENTRY "1 24 \"${manifest}\"")
+    # The resource script names the manifest by path: a new manifest recompiles it.
+    set_source_files_properties(${resource} PROPERTIES OBJECT_DEPENDS ${manifest})
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.rc.in ${resource} @ONLY)
-  # The resource script names the manifest by path: a new manifest recompiles it.
-  set_source_files_properties(${resource} PROPERTIES OBJECT_DEPENDS ${CAMSUB_RESOURCE_MANIFEST})
   target_sources(${target} PRIVATE ${resource})
 endfunction()
