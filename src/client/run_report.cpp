@@ -169,14 +169,4 @@ const char* statusName(CamsubClientStatus status) {
     return "unknown";
 }
 
-const char* processEndName(ProcessEnd end) {
-    switch (end) {
-        case ProcessEnd::Exited: return "exited";
-        case ProcessEnd::Crashed: return "crashed";
-        case ProcessEnd::TimedOut: return "timed-out";
-        case ProcessEnd::NotStarted: return "not-started";
-    }
-    return "unknown";
-}
-
 }  // namespace camsub::client

@@ -24,6 +24,9 @@ using Lines = std::vector<std::string>;
 constexpr std::u16string_view kStarted = u"\u51E6\u7406\u958B\u59CB";
 // Long enough for a run to reach its faulting call, short enough for a table of hangs.
 constexpr std::chrono::milliseconds kFaultTimeout{3000};
+// Under Wine a crash starts its debugger, which takes seconds on a busy
+// machine before the process ends: a crash is given this long.
+constexpr std::chrono::milliseconds kCrashTimeout{20000};
 constexpr std::u16string_view kLibraryLoadFailed = u"DLL\u30ED\u30FC\u30C9\u5931\u6557";
 const char* const kOneCamera = "camera\nname Cam\nsn S\nusb30 1\nptype 2\n";
 
@@ -156,8 +159,10 @@ TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
         writeScenario(folder, std::string(kOneCamera) + "fault " + c.fault + "\n");
         std::filesystem::remove(folder.path() / L"ORVIZIL_CAM.calls.log");
 
-        const RunResult result = runProgram(host, {L"--fill", L"0xAB", L"--timeout-ms", L"1500", L"--", L"-d2", c.command},
-                                            folder.path());
+        const bool crash = c.hostExitCode == 125;
+        const std::wstring timeoutMs = crash ? std::to_wstring(kCrashTimeout.count()) : L"1500";
+        const RunResult result = runProgram(host, {L"--fill", L"0xAB", L"--timeout-ms", timeoutMs, L"--", L"-d2", c.command},
+                                            folder.path(), kCrashTimeout + std::chrono::seconds(5));
 
         EXPECT_EQ(result.end, ChildEnd::Exited) << "the parent itself must end normally";
         EXPECT_EQ(result.exitCode, c.hostExitCode) << result.output << result.errorOutput;
@@ -197,7 +202,7 @@ TEST_F(CameraFaultE2eTest, EveryLinePrintedBeforeTheLibraryFailsReachesTheParent
         SCOPED_TRACE(c.name);
         writeScenario(folder, std::string(kOneCamera) + "fault " + c.fault + "\n");
 
-        const RunResult result = run({L"-d0", c.command}, kFaultTimeout);
+        const RunResult result = run({L"-d0", c.command}, c.end == ChildEnd::Crashed ? kCrashTimeout : kFaultTimeout);
 
         EXPECT_EQ(result.end, c.end) << processEndName(result.end);
         EXPECT_EQ(writtenByTheProcess(result.output), trace(c.lines));
