@@ -12,6 +12,7 @@
 #include "camera/camera_commands.h"
 #include "camera/device_record.h"
 #include "common/run_options.h"
+#include "orvizil/camsub_camera_library.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {
@@ -52,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gRecords = bytes > 0 ? array.get() : nullptr;
 
     platform::fake::FakePlatform fake;
-    fake.libraries.available[u"ORVIZIL_CAM.dll"] = {
-        {"ORVI_GetDeviceNum", reinterpret_cast<platform::ExportAddress>(&fuzzDeviceNum)},
-        {"ORVI_GetDeviceList", reinterpret_cast<platform::ExportAddress>(&fuzzDeviceList)},
+    fake.libraries.available[CAMSUB_CAMERA_LIBRARY_FILE(u)] = {
+        {CAMSUB_EXPORT_GET_DEVICE_NUM, reinterpret_cast<platform::ExportAddress>(&fuzzDeviceNum)},
+        {CAMSUB_EXPORT_GET_DEVICE_LIST, reinterpret_cast<platform::ExportAddress>(&fuzzDeviceList)},
     };
-    std::unique_ptr<platform::Library> library = fake.libraries.load(u"ORVIZIL_CAM.dll");
+    std::unique_ptr<platform::Library> library = fake.libraries.load(CAMSUB_CAMERA_LIBRARY_FILE(u));
 
     auto block = std::make_unique<SharedBlock>();
     std::memset(block.get(), fill, sizeof(SharedBlock));

@@ -11,6 +11,7 @@
 #include "doctor/diagnosis.h"
 #include "doctor/pe_image.h"
 #include "doctor/report.h"
+#include "orvizil/camsub_camera_library.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ private:
     std::size_t size_;
 };
 
-constexpr std::array<std::string_view, 5> kWanted{"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady",
-                                                  "ORVI_GetDeviceNum", "ORVI_GetDeviceList"};
+constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> kWanted = CAMSUB_EXPORT_NAMES;
 
 }  // namespace
 

@@ -25,6 +25,18 @@ typedef uint16_t CamsubUtf16Unit;
 /* The subprogram's file; takes the literal's prefix, L or u, like the texts below. */
 #define CAMSUB_SUBPROGRAM_FILE(prefix) prefix##"orviZILCAMSub.exe"
 
+/*
+ * The commands, the value of -c: what each run does. Any other value does
+ * nothing and ends with CAMSUB_RESULT_FAILURE.
+ */
+#define CAMSUB_COMMAND_CONNECTION_INFO 1          /* IsUSB30 and PType */
+#define CAMSUB_COMMAND_CAMERA_READY 2             /* the readiness call */
+#define CAMSUB_COMMAND_CLOSE_MAIN_APPLICATION 3
+#define CAMSUB_COMMAND_RESTART_MAIN_APPLICATION 4
+#define CAMSUB_COMMAND_DEVICE_LIST 5              /* the device slots */
+#define CAMSUB_COMMAND_FIRST CAMSUB_COMMAND_CONNECTION_INFO
+#define CAMSUB_COMMAND_LAST CAMSUB_COMMAND_DEVICE_LIST
+
 #define CAMSUB_BLOCK_SIZE 3196u
 #define CAMSUB_DEVICE_SLOT_COUNT 4
 #define CAMSUB_DEVICE_SLOT_SIZE 588u

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "orvizil/camsub_block.h"
+
 /*
  * Loaded by this bare file name, from the folder of orviZILCAMSub.exe or the
  * system folders only. Takes the literal's prefix like the status texts:
@@ -22,12 +24,32 @@
  * The exports, looked up by these exact, unadorned names. A missing export is
  * never an error: its call is skipped and the command still succeeds.
  */
-#define CAMSUB_EXPORT_IS_USB30 "ORVI_IsUSB30"             /* command 1 */
-#define CAMSUB_EXPORT_GET_PTYPE "ORVI_GetPType"           /* command 1 */
-#define CAMSUB_EXPORT_IS_CAMERA_READY "ORVI_IsCameraReady" /* command 2 */
-#define CAMSUB_EXPORT_GET_DEVICE_NUM "ORVI_GetDeviceNum"   /* command 5 */
-#define CAMSUB_EXPORT_GET_DEVICE_LIST "ORVI_GetDeviceList" /* command 5 */
+#define CAMSUB_EXPORT_IS_USB30 "ORVI_IsUSB30"
+#define CAMSUB_EXPORT_GET_PTYPE "ORVI_GetPType"
+#define CAMSUB_EXPORT_IS_CAMERA_READY "ORVI_IsCameraReady"
+#define CAMSUB_EXPORT_GET_DEVICE_NUM "ORVI_GetDeviceNum"
+#define CAMSUB_EXPORT_GET_DEVICE_LIST "ORVI_GetDeviceList"
 #define CAMSUB_EXPORT_COUNT 5
+/*
+ * All of them in this order, as an initializer, and the command that calls
+ * each, in the same order:
+ *   const char* const names[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
+ */
+#define CAMSUB_EXPORT_NAMES                                                                       \
+    {                                                                                             \
+        CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY,           \
+            CAMSUB_EXPORT_GET_DEVICE_NUM, CAMSUB_EXPORT_GET_DEVICE_LIST                           \
+    }
+#define CAMSUB_EXPORT_COMMANDS                                                                    \
+    {                                                                                             \
+        CAMSUB_COMMAND_CONNECTION_INFO, CAMSUB_COMMAND_CONNECTION_INFO, CAMSUB_COMMAND_CAMERA_READY, \
+            CAMSUB_COMMAND_DEVICE_LIST, CAMSUB_COMMAND_DEVICE_LIST                                \
+    }
+
+/* The commands that load the camera library; the others never do. */
+#define CAMSUB_COMMAND_USES_CAMERA_LIBRARY(command)                                              \
+    ((command) == CAMSUB_COMMAND_CONNECTION_INFO || (command) == CAMSUB_COMMAND_CAMERA_READY ||   \
+     (command) == CAMSUB_COMMAND_DEVICE_LIST)
 
 /*
  * The call shapes. On 32-bit x86 an export may use __cdecl, or __stdcall

@@ -24,22 +24,31 @@ struct CameraExport {
     std::u16string_view whenMissing;
 };
 
-inline constexpr std::array<CameraExport, CAMSUB_EXPORT_COUNT> kCameraExports{{
-    {CAMSUB_EXPORT_IS_USB30, 1, u"command 1 leaves IsUSB30 unwritten and still succeeds"},
-    {CAMSUB_EXPORT_GET_PTYPE, 1, u"command 1 leaves PType unwritten and still succeeds"},
-    {CAMSUB_EXPORT_IS_CAMERA_READY, 2, u"command 2 makes no readiness call and still succeeds"},
-    {CAMSUB_EXPORT_GET_DEVICE_NUM, 5, u"command 5 does not wait for the count; the count is ORVI_GetDeviceList's"},
-    {CAMSUB_EXPORT_GET_DEVICE_LIST, 5,
-     u"command 5 has no list: it writes no slot and reports ORVI_GetDeviceNum's count, or 0 without it"},
-}};
+inline constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> kCameraExportNames = CAMSUB_EXPORT_NAMES;
 
-inline constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> cameraExportNames() {
-    std::array<std::string_view, CAMSUB_EXPORT_COUNT> names{};
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kCameraExports[i].name;
-    return names;
-}
+namespace contract_detail {
+inline constexpr std::array<int, CAMSUB_EXPORT_COUNT> kCommands = CAMSUB_EXPORT_COMMANDS;
+// In the order of CAMSUB_EXPORT_NAMES.
+inline constexpr std::array<std::u16string_view, CAMSUB_EXPORT_COUNT> kWhenMissing{
+    u"command 1 leaves IsUSB30 unwritten and still succeeds",
+    u"command 1 leaves PType unwritten and still succeeds",
+    u"command 2 makes no readiness call and still succeeds",
+    u"command 5 does not wait for the count; the count is ORVI_GetDeviceList's",
+    u"command 5 has no list: it writes no slot and reports ORVI_GetDeviceNum's count, or 0 without it",
+};
+}  // namespace contract_detail
 
-inline constexpr int kFirstCommand = 1;
-inline constexpr int kLastCommand = 5;
+inline constexpr std::array<CameraExport, CAMSUB_EXPORT_COUNT> kCameraExports = [] {
+    std::array<CameraExport, CAMSUB_EXPORT_COUNT> exports{};
+    for (std::size_t i = 0; i < exports.size(); ++i) {
+        exports[i] = {kCameraExportNames[i], contract_detail::kCommands[i], contract_detail::kWhenMissing[i]};
+    }
+    return exports;
+}();
+
+inline constexpr int kFirstCommand = CAMSUB_COMMAND_FIRST;
+inline constexpr int kLastCommand = CAMSUB_COMMAND_LAST;
+
+inline constexpr bool usesCameraLibrary(int command) { return CAMSUB_COMMAND_USES_CAMERA_LIBRARY(command); }
 
 }  // namespace camsub::doctor

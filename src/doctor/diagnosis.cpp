@@ -10,8 +10,15 @@ namespace camsub::doctor {
 namespace {
 
 constexpr std::uint32_t command(int c) { return 1u << c; }
-constexpr std::uint32_t kCameraCommands = command(1) | command(2) | command(5);
-constexpr std::uint32_t kAllCommands = command(1) | command(2) | command(3) | command(4) | command(5);
+constexpr std::uint32_t commandsWhere(bool (*chosen)(int)) {
+    std::uint32_t commands = 0;
+    for (int c = kFirstCommand; c <= kLastCommand; ++c) {
+        if (chosen(c)) commands |= command(c);
+    }
+    return commands;
+}
+constexpr std::uint32_t kCameraCommands = commandsWhere(usesCameraLibrary);
+constexpr std::uint32_t kAllCommands = commandsWhere([](int) { return true; });
 
 std::u16string besideTheSubprogram() { return u"beside " + std::u16string(kSubprogramFile); }
 
@@ -181,11 +188,11 @@ private:
         const ExaminedFile& file = facts_.mainApplication;
         const std::u16string name(kMainApplicationFile);
         if (!file.present) {
-            add("main-application-missing", Severity::Stop, command(4),
+            add("main-application-missing", Severity::Stop, command(CAMSUB_COMMAND_RESTART_MAIN_APPLICATION),
                 name + u" is not beside " + std::u16string(kSubprogramFile) + u" in " + facts_.folder +
                     u": command 4 starts it only from there");
         } else if (!file.pe.headersRead()) {
-            add("main-application-not-pe", Severity::Stop, command(4),
+            add("main-application-not-pe", Severity::Stop, command(CAMSUB_COMMAND_RESTART_MAIN_APPLICATION),
                 file.path + u" is not a Windows program: " + std::u16string(describeDefect(file.pe.defect)));
         }
     }

@@ -1,14 +1,16 @@
 #include "doctor/report_words.h"
 
+#include "orvizil/camsub_block.h"
+
 namespace camsub::doctor {
 
 std::u16string_view commandTitle(int command) {
     switch (command) {
-        case 1: return u"connection information";
-        case 2: return u"readiness call";
-        case 3: return u"close the main application";
-        case 4: return u"restart the main application";
-        case 5: return u"device list";
+        case CAMSUB_COMMAND_CONNECTION_INFO: return u"connection information";
+        case CAMSUB_COMMAND_CAMERA_READY: return u"readiness call";
+        case CAMSUB_COMMAND_CLOSE_MAIN_APPLICATION: return u"close the main application";
+        case CAMSUB_COMMAND_RESTART_MAIN_APPLICATION: return u"restart the main application";
+        case CAMSUB_COMMAND_DEVICE_LIST: return u"device list";
     }
     return u"";
 }

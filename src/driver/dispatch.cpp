@@ -4,16 +4,22 @@
 
 #include "appctl/main_application_control.h"
 #include "camera/camera_commands.h"
+#include "orvizil/camsub_camera_library.h"
 
 namespace camsub {
 namespace {
 
+constexpr Command command(std::int32_t number, Outcome (*run)(CommandContext&),
+                        std::string (*trailingLine)(const SharedBlock&) = nullptr) {
+    return Command{number, CAMSUB_COMMAND_USES_CAMERA_LIBRARY(number), run, trailingLine};
+}
+
 constexpr std::array kCommands{
-    Command{1, true, camera::queryConnectionInfo, camera::connectionInfoLine},
-    Command{2, true, camera::callCameraReady, nullptr},
-    Command{3, false, appctl::closeMainApplication, nullptr},
-    Command{4, false, appctl::restartMainApplication, nullptr},
-    Command{5, true, camera::makeDeviceList, nullptr},
+    command(CAMSUB_COMMAND_CONNECTION_INFO, camera::queryConnectionInfo, camera::connectionInfoLine),
+    command(CAMSUB_COMMAND_CAMERA_READY, camera::callCameraReady),
+    command(CAMSUB_COMMAND_CLOSE_MAIN_APPLICATION, appctl::closeMainApplication),
+    command(CAMSUB_COMMAND_RESTART_MAIN_APPLICATION, appctl::restartMainApplication),
+    command(CAMSUB_COMMAND_DEVICE_LIST, camera::makeDeviceList),
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "device_records.h"
 #include "line_log.h"
 #include "orvizil/camsub_camera_library.h"
+#include "winapi/module_path.h"
 #include "winapi/scoped_handle.h"
 
 namespace camlib {
@@ -91,11 +92,10 @@ void actOutFault(std::string_view name, std::string_view call) {
 }  // namespace
 
 void attach(HMODULE self) {
-    wchar_t path[MAX_PATH * 4] = {};
-    const DWORD length = ::GetModuleFileNameW(self, path, static_cast<DWORD>(std::size(path)));
-    if (length == 0 || length >= std::size(path)) return;
-    cutToFolder(path);
-    state().folder = path;
+    std::wstring path = camsub::winapi::modulePath(self);
+    if (path.empty()) return;
+    cutToFolder(path.data());
+    state().folder = path.c_str();
     logCall("load");
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "orvizil/camsub_camera_library.h"
+
 namespace camsub::testing {
 namespace {
 
@@ -58,27 +60,28 @@ ScriptedCameraLibrary::ScriptedCameraLibrary(platform::fake::FakePlatform& fake,
     : calls(fake.calls) {
     active = this;
     std::map<std::string, platform::ExportAddress> table;
-    if (exports & kIsUsb30) table["ORVI_IsUSB30"] = exportAddress(&isUsb30);
-    if (exports & kGetPType) table["ORVI_GetPType"] = exportAddress(&getPType);
-    if (exports & kIsCameraReady) table["ORVI_IsCameraReady"] = exportAddress(&isCameraReady);
-    if (exports & kGetDeviceNum) table["ORVI_GetDeviceNum"] = exportAddress(&getDeviceNum);
-    if (exports & kGetDeviceList) table["ORVI_GetDeviceList"] = exportAddress(&getDeviceList);
-    fake.libraries.available[u"ORVIZIL_CAM.dll"] = std::move(table);
+    if (exports & kIsUsb30) table[CAMSUB_EXPORT_IS_USB30] = exportAddress(&isUsb30);
+    if (exports & kGetPType) table[CAMSUB_EXPORT_GET_PTYPE] = exportAddress(&getPType);
+    if (exports & kIsCameraReady) table[CAMSUB_EXPORT_IS_CAMERA_READY] = exportAddress(&isCameraReady);
+    if (exports & kGetDeviceNum) table[CAMSUB_EXPORT_GET_DEVICE_NUM] = exportAddress(&getDeviceNum);
+    if (exports & kGetDeviceList) table[CAMSUB_EXPORT_GET_DEVICE_LIST] = exportAddress(&getDeviceList);
+    fake.libraries.available[CAMSUB_CAMERA_LIBRARY_FILE(u)] = std::move(table);
 }
 
 ScriptedCameraLibrary::~ScriptedCameraLibrary() { active = nullptr; }
 
-DeviceRecords::DeviceRecords(const std::vector<RecordFields>& records) : bytes_(records.size() * 590, 0xCC) {
+DeviceRecords::DeviceRecords(const std::vector<RecordFields>& records)
+    : bytes_(records.size() * CAMSUB_DEVICE_RECORD_SIZE, 0xCC) {
     for (std::size_t i = 0; i < records.size(); ++i) {
-        unsigned char* record = bytes_.data() + i * 590;
+        unsigned char* record = bytes_.data() + i * CAMSUB_DEVICE_RECORD_SIZE;
         const RecordFields& fields = records[i];
-        writeUint16(record + 2, fields.productId);
-        writeUint16(record + 4, fields.vendorId);
-        writeText(record + 6, 512, fields.name);
-        writeUint16(record + 518, fields.chiId);
-        writeUint16(record + 520, fields.devType);
-        record[524] = fields.chUser;
-        writeText(record + 525, 65, fields.sn);
+        writeUint16(record + CAMSUB_RECORD_PRODUCT_ID_OFFSET, fields.productId);
+        writeUint16(record + CAMSUB_RECORD_VENDOR_ID_OFFSET, fields.vendorId);
+        writeText(record + CAMSUB_RECORD_NAME_OFFSET, CAMSUB_RECORD_NAME_SIZE, fields.name);
+        writeUint16(record + CAMSUB_RECORD_CHI_ID_OFFSET, fields.chiId);
+        writeUint16(record + CAMSUB_RECORD_DEV_TYPE_OFFSET, fields.devType);
+        record[CAMSUB_RECORD_CH_USER_OFFSET] = fields.chUser;
+        writeText(record + CAMSUB_RECORD_SN_OFFSET, CAMSUB_RECORD_SN_SIZE, fields.sn);
     }
 }
 

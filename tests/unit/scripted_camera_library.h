@@ -47,7 +47,7 @@ public:
     std::size_t deviceNumCalls = 0;
 };
 
-// Device records as the library hands them back: exactly count * 590 bytes on
+// Device records as the library hands them back: exactly count * CAMSUB_DEVICE_RECORD_SIZE bytes on
 // the heap, so the sanitizer sees any read past the last one. Bytes that no
 // field sets hold 0xCC, text fields included behind their terminator.
 struct RecordFields {

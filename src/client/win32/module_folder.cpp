@@ -1,19 +1,13 @@
 #include "client/win32/module_folder.h"
 
-#include <windows.h>
-
-#include <vector>
+#include "winapi/module_path.h"
 
 namespace camsub::client {
 
 std::filesystem::path programFolder() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::wstring self = winapi::modulePath(nullptr);
+    if (self.empty()) return {};
+    return std::filesystem::path(self).parent_path();
 }
 
 }  // namespace camsub::client

@@ -15,7 +15,6 @@
 namespace camsub::doctor::win32 {
 namespace {
 
-constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> kExportNames = cameraExportNames();
 
 LoadFacts loadCheck(const InstallationFacts& facts, const std::wstring& folder) {
     // Whatever was found, the system's own search and loader have the last
@@ -65,7 +64,7 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     const std::wstring libraryFile = winapi::toWide(kCameraLibraryFile);
     std::wstring libraryPath = join(folder, libraryFile);
     facts.libraryPlace = rule.find(libraryFile, &libraryPath);
-    facts.library = examineFile(libraryPath, kExportNames);
+    facts.library = examineFile(libraryPath, kCameraExportNames);
     if (facts.library.present && facts.library.pe.headersRead()) {
         // The library's imports are searched by a loader of the library's own architecture.
         const SearchRule importRule = subprogramSearchRule(folder, facts.library.pe.image.machine);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "winapi/module_path.h"
+
 namespace camsub::doctor::win32 {
 namespace {
 
@@ -38,11 +40,7 @@ std::wstring fullPath(const std::wstring& path) {
 }
 
 std::wstring ownFolder() {
-    // GetModuleFileNameW returns the buffer's size when the path was cut.
-    std::wstring self = growingText([](wchar_t* buffer, DWORD size) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer, size);
-        return length >= size ? size : length;
-    });
+    const std::wstring self = winapi::modulePath(nullptr);
     const std::size_t separator = self.find_last_of(L"\\/");
     return separator == std::wstring::npos ? self : withoutTrailingSeparator(self.substr(0, separator + 1));
 }

@@ -1,6 +1,5 @@
-#include <vector>
-
 #include "platform/win32/win32_services.h"
+#include "winapi/module_path.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::platform::win32 {
@@ -28,11 +27,7 @@ std::unique_ptr<Process> Win32Processes::open(std::uint32_t access, bool inherit
 }
 
 std::u16string Win32Processes::ownExecutablePath(std::size_t capacity) {
-    std::vector<wchar_t> buffer(capacity, L'\0');
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(capacity));
-    // A path that fills the whole buffer was cut: its folder would be the wrong one.
-    if (length == 0 || length >= capacity) return {};
-    return fromWide(std::wstring_view(buffer.data(), length));
+    return fromWide(winapi::modulePath(nullptr, capacity));
 }
 
 }  // namespace camsub::platform::win32

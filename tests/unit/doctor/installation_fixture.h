@@ -4,6 +4,7 @@
 // one piece at a time.
 
 #include "doctor/installation_facts.h"
+#include "orvizil/camsub_camera_library.h"
 
 namespace camsub::doctor::test {
 
@@ -25,8 +26,7 @@ inline InstallationFacts goodInstallation() {
     facts.subprogramVersion = u"1.2.3.0";
     facts.library = goodImage(u"C:\\orviZIL\\ORVIZIL_CAM.dll", kMachineAmd64);
     facts.library.pe.image.importedDlls = {"KERNEL32.dll", "dependency.dll"};
-    facts.library.pe.image.foundExports = {"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum",
-                                           "ORVI_GetDeviceList"};
+    facts.library.pe.image.foundExports = CAMSUB_EXPORT_NAMES;
     facts.libraryPlace = DllPlace::Folder;
     facts.imports = {{"KERNEL32.dll", DllPlace::SystemFolder}, {"dependency.dll", DllPlace::Folder}};
     facts.mainApplication = goodImage(u"C:\\orviZIL\\orviZIL.exe", kMachineAmd64);

@@ -7,15 +7,14 @@
 #include <functional>
 
 #include "doctor/pe_image.h"
+#include "orvizil/camsub_camera_library.h"
 #include "pe_builder.h"
 
 namespace camsub::doctor::test {
 namespace {
 
-const std::vector<std::string> kFiveExports{"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum",
-                                            "ORVI_GetDeviceList"};
-const std::array<std::string_view, 5> kWanted{"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady",
-                                              "ORVI_GetDeviceNum", "ORVI_GetDeviceList"};
+const std::array<std::string_view, CAMSUB_EXPORT_COUNT> kWanted = CAMSUB_EXPORT_NAMES;
+const std::vector<std::string> kFiveExports(kWanted.begin(), kWanted.end());
 
 // Hands out the bytes and counts what was read; reads past the end fail the test.
 class CountingSource final : public ByteSource {
