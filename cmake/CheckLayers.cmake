@@ -6,6 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 #   (camera also calls the library's exports through foreign_call). The
 #   installation doctor's logic (src/doctor) sees only the contracts; its
 #   Win32 part (src/doctor/win32) adds winapi.
+# The stand-ins under testbed/ build on the toolkit, the contracts and the
+# Win32 owners, never on the product's logic.
 # Each rule: a folder (files directly in it), then the include prefixes that
 # its files may use besides their own folder's, separated by commas.
 set(rules
@@ -24,8 +26,13 @@ set(rules
   "src/doctor/win32|doctor/,text/,winapi/,orvizil/"
   "src/text|"
   "src/client|text/,orvizil/"
-  "src/client/win32|client/,text/,winapi/,orvizil/")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/client/win32")
+  "src/client/win32|client/,text/,winapi/,orvizil/"
+  "testbed/toolkit|orvizil/,winapi/,text/,client/"
+  "testbed/host|toolkit/,orvizil/,text/"
+  "testbed/mainapp|toolkit/,orvizil/,winapi/"
+  "testbed/camlib|toolkit/,orvizil/,winapi/"
+  "testbed/desktop|winapi/")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/client/win32;testbed/toolkit;testbed/host;testbed/mainapp;testbed/camlib;testbed/desktop")
 
 set(problems "")
 foreach(rule IN LISTS rules)
@@ -33,7 +40,7 @@ foreach(rule IN LISTS rules)
   list(GET parts 0 folder)
   list(GET parts 1 allowed)
   string(REPLACE "," ";" allowed "${allowed}")
-  string(REGEX REPLACE "^src/?" "" own "${folder}")
+  string(REGEX REPLACE "^(src|testbed)/?" "" own "${folder}")
   if(own)
     list(APPEND allowed "${own}/")
   endif()
@@ -47,7 +54,11 @@ foreach(rule IN LISTS rules)
     foreach(line IN LISTS includes)
       if(line MATCHES "^#include \"([^\"]+)\"")
         set(included "${CMAKE_MATCH_1}")
+        # A stand-in's own headers are named bare, from its own folder.
         set(ok FALSE)
+        if(folder MATCHES "^testbed/" AND NOT included MATCHES "/" AND EXISTS "${SOURCE_DIR}/${folder}/${included}")
+          set(ok TRUE)
+        endif()
         foreach(prefix IN LISTS allowed)
           string(FIND "${included}" "${prefix}" at)
           if(at EQUAL 0)

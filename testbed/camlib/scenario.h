@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "toolkit/result.h"
 
 namespace camlib {
 

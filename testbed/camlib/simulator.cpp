@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "device_records.h"
-#include "line_log.h"
+#include "toolkit/line_log.h"
 #include "orvizil/camsub_camera_library.h"
 #include "winapi/module_path.h"
 #include "winapi/scoped_handle.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "text/utf8_decode.h"
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::host {
 

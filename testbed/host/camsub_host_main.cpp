@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "block_report.h"
-#include "command_line.h"
 #include "host_options.h"
 #include "orvizil/camsub_client.h"
-#include "parent_block.h"
-#include "program_folder.h"
-#include "text_encoding.h"
+#include "toolkit/command_line.h"
+#include "toolkit/parent_block.h"
+#include "toolkit/program_folder.h"
+#include "toolkit/text_encoding.h"
 
 using camsub::host::describeChildEnd;
 using camsub::host::HostOptions;

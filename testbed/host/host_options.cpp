@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::host {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "parent_block.h"
-#include "result.h"
+#include "toolkit/parent_block.h"
+#include "toolkit/result.h"
 
 namespace camsub::host {
 

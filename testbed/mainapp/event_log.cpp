@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "line_log.h"
-#include "text_encoding.h"
+#include "toolkit/line_log.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::mainapp {
 

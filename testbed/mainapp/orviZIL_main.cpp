@@ -10,9 +10,9 @@
 #include "event_log.h"
 #include "orvizil/camsub_main_application.h"
 #include "mainapp_options.h"
-#include "program_folder.h"
+#include "toolkit/program_folder.h"
 #include "subprogram_run.h"
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace {
 

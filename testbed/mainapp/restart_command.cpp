@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "command_line.h"
+#include "toolkit/command_line.h"
 
 namespace camsub::mainapp {
 

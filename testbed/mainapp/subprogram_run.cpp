@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "program_folder.h"
+#include "toolkit/program_folder.h"
 #include "restart_command.h"
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::mainapp {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "mainapp_options.h"
-#include "parent_block.h"
-#include "result.h"
+#include "toolkit/parent_block.h"
+#include "toolkit/result.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::mainapp {

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "toolkit/command_line.h"
 
 #include "client/command_line.h"
 #include "winapi/wide_text.h"

@@ -1,4 +1,4 @@
-#include "line_log.h"
+#include "toolkit/line_log.h"
 
 #include <windows.h>
 

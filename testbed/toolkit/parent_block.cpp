@@ -1,9 +1,9 @@
-#include "parent_block.h"
+#include "toolkit/parent_block.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::testbed {
 namespace {

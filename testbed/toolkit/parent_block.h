@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orvizil/camsub_block.h"
-#include "result.h"
+#include "toolkit/result.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::testbed {

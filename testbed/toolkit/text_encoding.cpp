@@ -1,8 +1,11 @@
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 #include <windows.h>
 
 #include <cstdio>
+
+#include "text/utf8.h"
+#include "winapi/wide_text.h"
 
 namespace camsub::testbed {
 namespace {
@@ -59,18 +62,9 @@ std::string escapeWith(std::string_view bytes, EscapeByte escapeByte) {
 
 }  // namespace
 
-std::string toUtf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
+std::string toUtf8(std::wstring_view text) { return encodeUtf8(winapi::fromWide(text)); }
 
-std::string toUtf8(std::u16string_view text) {
-    return toUtf8(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
-}
+std::string toUtf8(std::u16string_view text) { return encodeUtf8(text); }
 
 std::wstring fromUtf8(std::string_view text) {
     if (text.empty()) return {};

@@ -11,7 +11,7 @@
 
 #include "e2e_support.h"
 #include "main_application_support.h"
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::e2e {
 namespace {

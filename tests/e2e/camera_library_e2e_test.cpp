@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "camera_e2e_fixture.h"
-#include "line_log.h"
+#include "toolkit/line_log.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "toolkit/command_line.h"
 #include "e2e_support.h"
 #include "mainapp_options.h"
 #include "restart_command.h"
-#include "text_encoding.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::e2e {
 namespace {

@@ -53,6 +53,15 @@ TEST(ModulePath, BeyondMaxPath) {
     EXPECT_EQ(winapi::modulePath(module.get(), library.native().size()), L"");
     module.reset();
     EXPECT_TRUE(std::filesystem::exists(deep / L"ORVIZIL_CAM.calls.log"));
+
+    // remove_all gives up on the deep folders: they go one by one, deepest first,
+    // so that no later test finds them.
+    std::error_code error;
+    std::filesystem::remove(library, error);
+    std::filesystem::remove(deep / L"ORVIZIL_CAM.calls.log", error);
+    for (std::filesystem::path level = deep; level != folder.path(); level = level.parent_path()) {
+        EXPECT_TRUE(std::filesystem::remove(level, error)) << utf8(level.native()) << ": " << error.message();
+    }
 }
 
 }  // namespace

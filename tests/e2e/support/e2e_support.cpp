@@ -9,9 +9,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "command_line.h"
-#include "program_folder.h"
-#include "text_encoding.h"
+#include "toolkit/command_line.h"
+#include "toolkit/program_folder.h"
+#include "toolkit/text_encoding.h"
 
 namespace camsub::e2e {
 namespace {

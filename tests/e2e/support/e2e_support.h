@@ -24,8 +24,8 @@
 
 #include "client/win32/process_runner.h"
 #include "orvizil/camsub_block.h"
-#include "parent_block.h"
-#include "program_folder.h"
+#include "toolkit/parent_block.h"
+#include "toolkit/program_folder.h"
 
 namespace camsub::e2e {
 

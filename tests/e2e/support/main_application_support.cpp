@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "command_line.h"
+#include "toolkit/command_line.h"
 
 namespace camsub::e2e {
 namespace {
