@@ -3,9 +3,14 @@
 // One small move-only owner per kind of Win32 resource, each with its own
 // empty value and its own release call, for every Windows program of the
 // project. An owner releases what it holds on every path that leaves its scope.
+// Releasing keeps the caller's last error, so an owner that goes out of scope
+// between a failed call and GetLastError() cannot change the answer; a release
+// that fails is a bug in the owner's use (a value released twice or never
+// owned) and stops a debug build.
 
 #include <windows.h>
 
+#include <cassert>
 #include <utility>
 
 namespace camsub::winapi {
@@ -35,7 +40,17 @@ public:
     Value release() { return std::exchange(value_, Traits::empty()); }
     void reset(Value value = Traits::empty()) {
         const Value previous = std::exchange(value_, value);
-        if (previous != Traits::empty()) Traits::close(previous);
+        if (previous == Traits::empty()) return;
+        const DWORD lastError = ::GetLastError();
+        [[maybe_unused]] const bool closed = Traits::close(previous);
+        assert(closed && "releasing a Win32 resource failed");
+        ::SetLastError(lastError);
+    }
+    // For a creator that hands its result out through a pointer: releases what
+    // is held and gives the address the new value is written to.
+    Value* put() {
+        reset();
+        return &value_;
     }
 
 private:
@@ -47,26 +62,26 @@ private:
 struct KernelHandleTraits {
     using Value = HANDLE;
     static Value empty() { return nullptr; }
-    static void close(Value handle) { ::CloseHandle(handle); }
+    static bool close(Value handle) { return ::CloseHandle(handle) != 0; }
 };
 
 // Files, whose creator (CreateFileW) reports failure with INVALID_HANDLE_VALUE.
 struct FileHandleTraits {
     using Value = HANDLE;
     static Value empty() { return INVALID_HANDLE_VALUE; }
-    static void close(Value handle) { ::CloseHandle(handle); }
+    static bool close(Value handle) { return ::CloseHandle(handle) != 0; }
 };
 
 struct MappedViewTraits {
     using Value = void*;
     static Value empty() { return nullptr; }
-    static void close(Value view) { ::UnmapViewOfFile(view); }
+    static bool close(Value view) { return ::UnmapViewOfFile(view) != 0; }
 };
 
 struct ModuleTraits {
     using Value = HMODULE;
     static Value empty() { return nullptr; }
-    static void close(Value module) { ::FreeLibrary(module); }
+    static bool close(Value module) { return ::FreeLibrary(module) != 0; }
 };
 
 using ScopedKernelHandle = ScopedResource<KernelHandleTraits>;
