@@ -34,12 +34,14 @@ set(rules
   "src/text|"
   "src/fault|"
   "src/fault/win32|fault/,platform/platform.h,winapi/"
-  "testbed/toolkit|orvizil/,winapi/,text/"
-  "testbed/host|toolkit/,orvizil/,fault/win32/minidump.h"
+  "src/client|text/,orvizil/"
+  "src/client/win32|client/,text/,winapi/,orvizil/"
+  "testbed/toolkit|orvizil/,winapi/,text/,client/"
+  "testbed/host|toolkit/,orvizil/,text/,fault/win32/minidump.h"
   "testbed/mainapp|toolkit/,orvizil/,winapi/"
   "testbed/camlib|toolkit/,orvizil/,winapi/"
   "testbed/desktop|winapi/")
-set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/record/win32;src/fault/win32;testbed/toolkit;testbed/host;testbed/mainapp;testbed/camlib;testbed/desktop")
+set(windows_allowed "src;src/platform/win32;src/winapi;src/doctor/win32;src/record/win32;src/fault/win32;src/client/win32;testbed/toolkit;testbed/host;testbed/mainapp;testbed/camlib;testbed/desktop")
 
 set(problems "")
 foreach(rule IN LISTS rules)

@@ -13,11 +13,9 @@ std::wstring hangDumpFolder(const std::filesystem::path& option) {
     return length > 0 && length < std::size(folder) ? std::wstring(folder, length) : std::wstring();
 }
 
-std::function<void(void*, std::uint32_t)> hangDumper(std::wstring folder, fault::win32::DumpResult& result) {
-    if (folder.empty()) return {};
-    return [folder = std::move(folder), &result](void* process, std::uint32_t processId) {
-        fault::win32::writeDump(process, processId, folder, nullptr, result);
-    };
+void dumpHungRun(void* hangDump, void* process, std::uint32_t processId) {
+    auto& dump = *static_cast<HangDump*>(hangDump);
+    fault::win32::writeDump(process, processId, dump.folder, nullptr, dump.result);
 }
 
 std::string describeHang(const std::string& output, const fault::win32::DumpResult& dump) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "fault/win32/minidump.h"
@@ -16,8 +15,15 @@ namespace camsub::host {
 // CAMSUB_DUMP_FOLDER names; empty for no dump.
 std::wstring hangDumpFolder(const std::filesystem::path& option);
 
-// For ChildRequest::beforeTerminating: writes the dump into `folder`, the outcome into `result`.
-std::function<void(void*, std::uint32_t)> hangDumper(std::wstring folder, fault::win32::DumpResult& result);
+// A dump of a hung run: where it goes, and how it went.
+struct HangDump {
+    std::wstring folder;  // empty: none
+    fault::win32::DumpResult result;
+};
+
+// camsub_client's time-out callback, with a HangDump as its context: writes
+// the dump before the run is terminated.
+void dumpHungRun(void* hangDump, void* process, std::uint32_t processId);
 
 // "camsub-host: its last line was \"...\"\n" (or that it printed none), then
 // "camsub-host: hung subprogram, dump PATH\n" or "..., no dump: WHY\n".

@@ -192,7 +192,7 @@ TEST_F(CameraFaultE2eTest, EveryLinePrintedBeforeTheLibraryFailsReachesTheParent
 
         const RunResult result = run({L"-d0", c.command}, kFaultTimeout);
 
-        EXPECT_EQ(result.end, c.end) << childEndName(result.end);
+        EXPECT_EQ(result.end, c.end) << processEndName(result.end);
         // No debugger adds its report: the output is the run's own, whole.
         EXPECT_EQ(result.output, trace(c.lines));
     }
@@ -224,7 +224,7 @@ TEST_F(CameraFaultE2eTest, TheOutcomeIsWrittenBeforeTheLibraryIsUnloaded) {
 
         const RunResult result = run({L"-d0", c.command}, kFaultTimeout);
 
-        EXPECT_EQ(result.end, ChildEnd::TimedOut) << childEndName(result.end);
+        EXPECT_EQ(result.end, ChildEnd::TimedOut) << processEndName(result.end);
         EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\n" + c.lines));
         const SharedBlock after = *block->block();
         EXPECT_EQ(after.resultCode, 0);

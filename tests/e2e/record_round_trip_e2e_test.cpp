@@ -134,7 +134,7 @@ TEST_P(RecordRoundTripE2eTest, TheRecordingPlaysAsTheLibraryDid) {
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i) + "\n" + recording);
-        EXPECT_EQ(seen[i].end, expected[i].end) << childEndName(seen[i].end);
+        EXPECT_EQ(seen[i].end, expected[i].end) << processEndName(seen[i].end);
         EXPECT_EQ(seen[i].exitCode, expected[i].exitCode);
         EXPECT_EQ(seen[i].output, expected[i].output);
         EXPECT_TRUE(seen[i].block == expected[i].block);

@@ -107,7 +107,7 @@ TEST_F(CameraE2eTest, RecordedListsReplayTheirCountRawBytesAndReadableEnd) {
         // No case hangs: a crash under a loaded Wine may take seconds to end the run.
         const RunResult result = run({L"-c5"});
 
-        EXPECT_EQ(result.end, c.end) << childEndName(result.end);
+        EXPECT_EQ(result.end, c.end) << processEndName(result.end);
         EXPECT_EQ(result.output.substr(0, result.output.find("Unhandled exception: ")),
                   trace("Loading orviCAM_DLL:\nmakeDeviceList\n" + c.lines));
     }
