@@ -1,8 +1,8 @@
 # The release packages, zipped by CPack (scripts/release) from three install
 # components:
-#   product  every shipped program in bin/ (camsub_add_shipped_program), the
-#            public headers, the integrator's and the doctor's guides and a
-#            short readme:
+#   product  every shipped program in bin/ (camsub_add_shipped_program),
+#            camsub_client's libraries in lib/, the public headers, the
+#            integrator's and the doctor's guides and a short readme:
 #            orviZILCAMSub-<version>-windows-<arch>.zip
 #   testbed  the stand-ins, simulator variants and scenarios (x64 only):
 #            orviZILCAMSub-<version>-testbed-windows-x64.zip

@@ -1,70 +1,123 @@
-// Arbitrary files through the doctor's PE reader and on into its reports: no
-// read outside the file, at most the capped number of imports, each named
-// once and within its length, found exports only among those asked for, and
-// reports whose JSON strings carry no raw control character.
+// Arbitrary files through the doctor's PE reader, its closure and on into its
+// reports. The input is a set of files separated by kSeparator: the first is
+// the camera library, the others stand for every DLL any of them imports
+// (each name maps to one of them). Checked: no read outside a file (the
+// sanitizer sees every byte read), the caps on imports, functions and names,
+// each module of the closure once and within its bounds, each file read at
+// most once, and reports whose JSON strings carry no raw control character.
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <cstring>
+#include <map>
+#include <set>
+#include <string_view>
 
+#include "doctor/closure.h"
 #include "doctor/diagnosis.h"
+#include "doctor/dll_names.h"
 #include "doctor/pe_image.h"
 #include "doctor/report.h"
-#include "orvizil/camsub_camera_library.h"
 
 namespace {
+
+using namespace camsub::doctor;
+
+constexpr std::string_view kSeparator = "\n--camsub-file--\n";
 
 void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The fuzzer's bytes, with every read checked against them.
-class CheckedSource final : public camsub::doctor::ByteSource {
+void checkImage(const PeReadResult& result) {
+    const PeImage& image = result.image;
+    for (const std::vector<ImportedDll>* dlls : {&image.imports, &image.delayImports}) {
+        check(dlls->size() <= kMaxImportedDlls);
+        for (std::size_t i = 0; i < dlls->size(); ++i) {
+            const ImportedDll& dll = (*dlls)[i];
+            check(dll.name.size() < kMaxImportNameBytes && dll.name.find('\0') == std::string::npos);
+            check(dll.functions.size() <= kMaxFunctions);
+            for (const ImportedFunction& function : dll.functions) check(function.name.size() < kMaxFunctionNameBytes);
+            for (std::size_t j = 0; j < i; ++j) check(!equalIgnoringAsciiCase(dll.name, (*dlls)[j].name));
+        }
+    }
+    check(image.exports.functions.size() <= kMaxFunctions);
+    for (const auto& [name, index] : image.exports.names) check(image.exports.byName(name) != nullptr);
+    if (!result.headersRead()) check(image.imports.empty() && image.exports.functions.empty());
+}
+
+// Every path names one of the files, chosen by the bytes of its name; paths
+// in the folder whose name starts with 'x' are absent, so the system folder
+// is searched as well.
+class FuzzFiles final : public ModuleFiles {
 public:
-    CheckedSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint64_t size() const override { return size_; }
-    bool read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        check(offset <= size_ && out.size() <= size_ - offset);
-        if (!out.empty()) std::memcpy(out.data(), data_ + offset, out.size());
-        return true;
+    explicit FuzzFiles(std::vector<std::span<const std::uint8_t>> files) : files_(std::move(files)) {}
+    PeReadResult read(const std::u16string& path) override {
+        check(reads_.insert(path).second);
+        const std::size_t name = path.find_last_of(u'\\') + 1;
+        if (path.starts_with(u"C:\\f\\") && (path[name] == u'x' || path[name] == u'X')) return {PeDefect::Missing, {}};
+        std::size_t hash = 0;
+        for (char16_t unit : path.substr(name)) hash = hash * 31 + unit;
+        SpanByteSource source(files_[hash % files_.size()]);
+        const PeReadResult result = readPeImage(source);
+        checkImage(result);
+        return result;
+    }
+    std::u16string sideBySide(std::string_view, std::string_view dll, std::uint16_t) override {
+        return dll.size() % 2 == 0 ? u"C:\\x\\" + widenBytes(dll) : std::u16string();
+    }
+    DllPlace apiSet(std::string_view dll) override {
+        return dll.size() % 3 == 0 ? DllPlace::ApiSet : dll.size() % 3 == 1 ? DllPlace::ApiSetUnknown
+                                                                             : DllPlace::ApiSetUnverified;
     }
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
+    std::vector<std::span<const std::uint8_t>> files_;
+    std::set<std::u16string> reads_;
 };
-
-constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> kWanted = CAMSUB_EXPORT_NAMES;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace camsub::doctor;
-    CheckedSource source(data, size);
-    const PeReadResult result = readPeImage(source, kWanted);
-
-    const PeImage& image = result.image;
-    check(image.importedDlls.size() <= kMaxImportedDlls);
-    for (std::size_t i = 0; i < image.importedDlls.size(); ++i) {
-        check(image.importedDlls[i].size() < kMaxImportNameBytes);
-        check(image.importedDlls[i].find('\0') == std::string::npos);
-        for (std::size_t j = 0; j < i; ++j) check(image.importedDlls[i] != image.importedDlls[j]);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::span<const std::uint8_t>> files;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(input.find(kSeparator, start), input.size());
+        files.emplace_back(data + start, end - start);
+        if (end == input.size()) break;
+        start = end + kSeparator.size();
     }
-    for (const std::string& name : image.foundExports) {
-        check(std::find(kWanted.begin(), kWanted.end(), name) != kWanted.end());
-    }
-    if (!result.headersRead()) check(image.importedDlls.empty() && image.foundExports.empty());
 
+    SpanByteSource source(files.front());
     InstallationFacts facts;
     facts.folder = u"C:\\f";
-    facts.subprogram.present = true;
     facts.subprogram.pe = readPeHeaders(source);
-    facts.library.present = true;
-    facts.library.pe = result;
+    facts.library.path = u"C:\\f\\ORVIZIL_CAM.dll";
+    facts.library.pe = readPeImage(source);
+    checkImage(facts.library.pe);
     facts.libraryPlace = DllPlace::Folder;
-    for (const std::string& dll : image.importedDlls) facts.imports.push_back({dll, DllPlace::Missing});
     facts.mainApplication = facts.subprogram;
+    if (facts.library.pe.headersRead()) {
+        FuzzFiles others(files.size() > 1 ? std::vector(files.begin() + 1, files.end()) : files);
+        const LoaderRule rule{facts.library.pe.image.machine, u"C:\\f", u"C:\\s", {"kernel32.dll"}};
+        facts.closure = walkClosure("ORVIZIL_CAM.dll", facts.library.path, DllPlace::Folder, facts.library.pe, rule,
+                                    others);
+    }
+
+    const Closure& closure = facts.closure;
+    check(closure.modules.size() <= kMaxClosureModules);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < closure.modules.size(); ++i) {
+        const ClosureModule& module = closure.modules[i];
+        check(names.insert(lowerAscii(module.name)).second);
+        check(module.depth <= kMaxClosureDepth);
+        check(i == 0 || (!module.importers.empty() && module.importers.front() < i));
+        for (std::size_t child : module.children) check(child < closure.modules.size());
+    }
+    for (const MissingFunction& missing : closure.missingFunctions) {
+        check(missing.importer < closure.modules.size() && missing.provider < closure.modules.size() &&
+              missing.lacking < closure.modules.size());
+    }
+
     const Diagnosis diagnosis = diagnose(facts);
     const std::u16string json = formatJson(facts, diagnosis);
     check(std::none_of(json.begin(), json.end() - 1, [](char16_t unit) { return unit < 0x20; }));

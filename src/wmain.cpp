@@ -2,16 +2,20 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "fault/win32/fault_report.h"
 #include "platform/win32/win32_services.h"
 
 // The Windows entry and the composition root: hands the UTF-16 arguments and the Win32 services to the
-// run driver, and returns the exit code it decides.
+// run driver, and returns the exit code it decides. A fault is reported and ends the process with its own
+// code (fault/win32/fault_report.h).
 int wmain(int argc, wchar_t** argv) {
+    camsub::platform::win32::Win32Platform win32;
+    camsub::fault::win32::installFaultReport(win32.note);
+
     std::vector<std::u16string_view> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
 
-    camsub::platform::win32::Win32Platform win32;
     camsub::platform::Platform os = win32.platform();
     return static_cast<int>(camsub::runSubprogram(arguments, os));
 }

@@ -5,10 +5,10 @@ namespace camsub::camera {
 
 Outcome queryConnectionInfo(CommandContext& context) {
     SharedBlock& block = context.block;
-    const platform::ExportAddress isUsb30 = context.cameraLibrary->findExport(CAMSUB_EXPORT_IS_USB30);
-    const platform::ExportAddress getPType = context.cameraLibrary->findExport(CAMSUB_EXPORT_GET_PTYPE);
-    if (isUsb30 != nullptr) block.IsUSB30 = foreign_call::callWithInt32(isUsb30, block.DeviceNo);
-    if (getPType != nullptr) block.PType = foreign_call::callWithInt32(getPType, block.DeviceNo);
+    const CameraExport isUsb30 = findCameraExport(context, CAMSUB_EXPORT_IS_USB30);
+    const CameraExport getPType = findCameraExport(context, CAMSUB_EXPORT_GET_PTYPE);
+    if (isUsb30.address != nullptr) block.IsUSB30 = callWithInt32(context, isUsb30, block.DeviceNo);
+    if (getPType.address != nullptr) block.PType = callWithInt32(context, getPType, block.DeviceNo);
     setStatusText(block, status::kDone);
     return kOutcomeSuccess;
 }
@@ -19,8 +19,8 @@ std::string connectionInfoLine(const SharedBlock& block) {
 
 Outcome callCameraReady(CommandContext& context) {
     SharedBlock& block = context.block;
-    const platform::ExportAddress isCameraReady = context.cameraLibrary->findExport(CAMSUB_EXPORT_IS_CAMERA_READY);
-    if (isCameraReady != nullptr) foreign_call::callWithInt32(isCameraReady, block.DeviceNo);
+    const CameraExport isCameraReady = findCameraExport(context, CAMSUB_EXPORT_IS_CAMERA_READY);
+    if (isCameraReady.address != nullptr) callWithInt32(context, isCameraReady, block.DeviceNo);
     setStatusText(block, status::kDone);
     return kOutcomeSuccess;
 }

@@ -9,11 +9,11 @@ constexpr std::int32_t kCountNotYetKnown = -1;
 constexpr std::uint32_t kCountPollMilliseconds = 100;
 
 // The library promises a count sooner or later; there is deliberately no time-out.
-std::int32_t waitForDeviceCount(platform::ExportAddress getDeviceNum, platform::Clock& clock) {
-    std::int32_t count = foreign_call::callWithNothing(getDeviceNum);
+std::int32_t waitForDeviceCount(CommandContext& context, const CameraExport& getDeviceNum) {
+    std::int32_t count = callWithNothing(context, getDeviceNum);
     while (count == kCountNotYetKnown) {
-        clock.sleep(kCountPollMilliseconds);
-        count = foreign_call::callWithNothing(getDeviceNum);
+        context.os.clock.sleep(kCountPollMilliseconds);
+        count = callWithNothing(context, getDeviceNum);
     }
     return count;
 }
@@ -30,14 +30,14 @@ void fillDeviceSlots(const unsigned char* records, std::int32_t count, SharedBlo
 
 Outcome makeDeviceList(CommandContext& context) {
     context.console.narrow("makeDeviceList\n");
-    const platform::ExportAddress getDeviceList = context.cameraLibrary->findExport(CAMSUB_EXPORT_GET_DEVICE_LIST);
-    const platform::ExportAddress getDeviceNum = context.cameraLibrary->findExport(CAMSUB_EXPORT_GET_DEVICE_NUM);
+    const CameraExport getDeviceList = findCameraExport(context, CAMSUB_EXPORT_GET_DEVICE_LIST);
+    const CameraExport getDeviceNum = findCameraExport(context, CAMSUB_EXPORT_GET_DEVICE_NUM);
 
     // A library with neither export gives no count; the line then shows 0.
     std::int32_t count = 0;
-    if (getDeviceNum != nullptr) count = waitForDeviceCount(getDeviceNum, context.os.clock);
+    if (getDeviceNum.address != nullptr) count = waitForDeviceCount(context, getDeviceNum);
     void* records = nullptr;
-    if (getDeviceList != nullptr) count = foreign_call::callWithPointer(getDeviceList, &records);
+    if (getDeviceList.address != nullptr) count = callWithPointer(context, getDeviceList, &records);
     context.console.narrow(formatNarrow("makeDeviceList:: detect %d camera(s)\n", count));
 
     if (records != nullptr) {

@@ -14,6 +14,8 @@ namespace camsub::doctor {
 
 inline constexpr std::u16string_view kSubprogramFile = CAMSUB_SUBPROGRAM_FILE(u);
 inline constexpr std::u16string_view kCameraLibraryFile = CAMSUB_CAMERA_LIBRARY_FILE(u);
+// As an import in an image names it.
+inline constexpr std::string_view kCameraLibraryFileBytes = CAMSUB_CAMERA_LIBRARY_FILE();
 inline constexpr std::u16string_view kMainApplicationFile = CAMSUB_MAIN_APPLICATION_FILE(u);
 
 // One export of the camera library, the command that uses it and what that

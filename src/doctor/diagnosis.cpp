@@ -4,6 +4,7 @@
 
 #include "doctor/contract.h"
 #include "doctor/dll_names.h"
+#include "doctor/remedy.h"
 #include "doctor/report_words.h"
 
 namespace camsub::doctor {
@@ -22,16 +23,18 @@ constexpr std::uint32_t kAllCommands = commandsWhere([](int) { return true; });
 
 std::u16string besideTheSubprogram() { return u"beside " + std::u16string(kSubprogramFile); }
 
-std::u16string runtimeHint() {
-    return u": it is part of Microsoft's C/C++ run-time; install the redistributable of the library's architecture, "
-           u"or copy the DLL " +
-           besideTheSubprogram();
-}
-
 std::u16string bitness(std::uint16_t machine) {
     const bool wide = machine == kMachineAmd64 || machine == kMachineArm64;
     const bool narrow = machine == kMachineI386 || machine == kMachineArm;
     return architectureName(machine) + (wide ? u" (64-bit)" : narrow ? u" (32-bit)" : u"");
+}
+
+// "DLL!Function" or "DLL!#12".
+std::u16string functionName(const ClosureModule& module, const ImportedFunction& function) {
+    std::u16string text = widenBytes(module.name);
+    text += function.byOrdinal() ? u"!#" : u"!";
+    text += function.byOrdinal() ? decimal(function.ordinal) : widenBytes(function.name);
+    return text;
 }
 
 bool isExportDefect(PeDefect defect) {
@@ -44,7 +47,9 @@ public:
     explicit Judge(const InstallationFacts& facts) : facts_(facts) {}
 
     Diagnosis run() {
+        searchableFolder();
         subprogram();
+        verdicts();
         library();
         mainApplication();
         unusedCopies();
@@ -57,9 +62,21 @@ private:
         diagnosis_.findings.push_back({id, severity, severity == Severity::Stop ? commands : 0, std::move(text)});
     }
 
+    // The system searches for a DLL named without a path through a list of
+    // folders separated by ';': a folder whose own path holds one is never
+    // searched, so nothing beside the subprogram is found, the library included.
+    void searchableFolder() {
+        if (facts_.folder.find(u';') == std::u16string::npos) return;
+        add("folder-not-searchable", Severity::Stop, kCameraCommands,
+            u"the path of " + facts_.folder +
+                u" contains ';', which the system's DLL search takes for the end of a folder: no DLL is loaded from "
+                u"this folder, " +
+                std::u16string(kCameraLibraryFile) + u" included: install into a folder whose path has no ';'");
+    }
+
     void subprogram() {
         const ExaminedFile& file = facts_.subprogram;
-        if (!file.present) {
+        if (!file.present()) {
             add("subprogram-missing", Severity::Stop, kAllCommands,
                 std::u16string(kSubprogramFile) + u" is not in " + facts_.folder);
         } else if (!file.pe.headersRead()) {
@@ -72,7 +89,7 @@ private:
     void library() {
         const ExaminedFile& file = facts_.library;
         const std::u16string name(kCameraLibraryFile);
-        if (!file.present) {
+        if (!file.present()) {
             add("library-missing", Severity::Stop, kCameraCommands,
                 name + u" is neither in " + facts_.folder +
                     u" nor in the system folder, the only places " + std::u16string(kSubprogramFile) +
@@ -98,18 +115,38 @@ private:
         }
         // The imports of a library of the other bitness do not matter: it
         // cannot be loaded at all, and the right build may need others.
-        if (architecture()) imports();
-        if (file.pe.complete()) exports();
+        if (architecture()) closure();
+        exports();
         load();
+    }
+
+    void verdicts() {
+        const ExaminedFile& library = facts_.library;
+        const ExaminedFile& subprogram = facts_.subprogram;
+        if (library.pe.headersRead() && subprogram.pe.headersRead()) {
+            diagnosis_.libraryMatchesSubprogram = library.pe.image.machine == subprogram.pe.image.machine;
+        }
+        for (const CameraExport& wanted : kCameraExports) {
+            diagnosis_.exportsPresent.push_back(
+                library.pe.complete() ? std::optional(library.pe.image.exports.byName(wanted.name) != nullptr)
+                                      : std::nullopt);
+        }
+        for (const ClosureModule& module : facts_.closure.modules) {
+            ModuleVerdict& verdict = diagnosis_.modules.emplace_back();
+            verdict.found = module.place == DllPlace::Folder || module.place == DllPlace::SystemFolder ||
+                            module.place == DllPlace::KnownDll || module.place == DllPlace::SideBySide ||
+                            module.place == DllPlace::ApiSet;
+            if (module.path.empty()) continue;
+            verdict.validImage = headersReadDespite(module.defect);
+            if (*verdict.validImage) verdict.matchesSubprogram = module.machine == facts_.closure.machine;
+        }
     }
 
     // False when the library's architecture is not the subprogram's.
     bool architecture() {
-        const ExaminedFile& subprogram = facts_.subprogram;
-        if (!subprogram.present || !subprogram.pe.headersRead()) return true;
-        const std::uint16_t wanted = subprogram.pe.image.machine;
+        if (diagnosis_.libraryMatchesSubprogram.value_or(true)) return true;
+        const std::uint16_t wanted = facts_.subprogram.pe.image.machine;
         const std::uint16_t actual = facts_.library.pe.image.machine;
-        if (wanted == actual) return true;
         add("architecture-mismatch", Severity::Stop, kCameraCommands,
             std::u16string(kCameraLibraryFile) + u" is " + bitness(actual) + u" but " +
                 std::u16string(kSubprogramFile) + u" is " + bitness(wanted) + u": install the " +
@@ -118,39 +155,122 @@ private:
         return false;
     }
 
-    void imports() {
-        for (const ImportFacts& dll : facts_.imports) {
-            const std::u16string name = widenBytes(dll.name);
-            switch (dll.place) {
-                case DllPlace::Folder:
-                case DllPlace::SystemFolder:
-                case DllPlace::ApiSet: break;
-                case DllPlace::Missing: {
-                    std::u16string text = std::u16string(kCameraLibraryFile) + u" needs " + name +
-                                          u", which is neither in " + facts_.folder + u" nor in the system folder";
-                    text += isRedistributableRuntime(dll.name) ? runtimeHint() : u": copy it " + besideTheSubprogram();
-                    add("import-missing", Severity::Stop, kCameraCommands, std::move(text));
-                    break;
-                }
-                case DllPlace::ApiSetUnknown:
-                    add("api-set-unknown", Severity::Stop, kCameraCommands,
-                        std::u16string(kCameraLibraryFile) + u" needs the API set " + name +
-                            u", which this system does not provide" +
-                            (isRedistributableRuntime(dll.name) ? runtimeHint() : std::u16string()));
-                    break;
-                case DllPlace::ApiSetUnverified:
-                    add("api-set-unverified", Severity::Warning, 0,
-                        std::u16string(kCameraLibraryFile) + u" needs the API set " + name +
-                            u"; this system cannot be asked whether it provides it (--load tries)");
-                    break;
+    // "ORVIZIL_CAM.dll needs a.dll, which needs b.dll", along the first importers.
+    std::u16string chain(std::size_t index, std::u16string_view kind = {}) const {
+        const std::vector<ClosureModule>& modules = facts_.closure.modules;
+        std::vector<std::size_t> path{index};
+        while (path.back() != 0) path.push_back(modules[path.back()].importers.front());
+        std::u16string text = widenBytes(modules[0].name);
+        for (std::size_t k = path.size() - 1; k-- > 0;) {
+            text += k + 2 == path.size() ? u" needs " : u", which needs ";
+            if (k == 0) text += kind;
+            text += widenBytes(modules[path[k]].name);
+        }
+        return text;
+    }
+
+    // A stop, or for a module needed only through delay-load imports a warning
+    // that says when the fault strikes.
+    void closureFault(std::string_view id, const ClosureModule& module, std::u16string text) {
+        if (module.delayLoaded) {
+            add(id, Severity::Warning, 0,
+                text + u"; the library loads, but fails when it first uses " + widenBytes(module.name));
+        } else {
+            add(id, Severity::Stop, kCameraCommands, std::move(text));
+        }
+    }
+
+    void closure() {
+        const Closure& closure = facts_.closure;
+        for (std::size_t index = 1; index < closure.modules.size(); ++index) closureModule(index);
+        for (const MissingFunction& missing : closure.missingFunctions) missingFunction(missing);
+        if (closure.cut) {
+            add("closure-cut", Severity::Warning, 0,
+                u"the library's dependencies go deeper than " + decimal(kMaxClosureDepth) + u" levels or past " +
+                    decimal(kMaxClosureModules) + u" modules; those further on are not checked (--load tries)");
+        }
+    }
+
+    void closureModule(std::size_t index) {
+        const Closure& closure = facts_.closure;
+        const ClosureModule& module = closure.modules[index];
+        const std::u16string name = widenBytes(module.name);
+        switch (module.place) {
+            case DllPlace::Missing:
+                closureFault(module.delayLoaded ? "delay-import-missing" : "import-missing", module,
+                             chain(index) + u", which is neither in " + facts_.folder + u" nor in the system folder: " +
+                                 remedy(module.name, DllFault::Missing, closure.machine));
+                return;
+            case DllPlace::ApiSetUnknown:
+                closureFault("api-set-unknown", module,
+                             chain(index, u"the API set ") + u", which this system does not provide" +
+                                 (isCompilerRuntime(module.name)
+                                      ? u": " + remedy(module.name, DllFault::Missing, closure.machine)
+                                      : std::u16string()));
+                return;
+            case DllPlace::ApiSetUnverified:
+                add("api-set-unverified", Severity::Warning, 0,
+                    chain(index, u"the API set ") + u"; this system cannot be asked whether it provides it (--load tries)");
+                return;
+            case DllPlace::SideBySideUnverified:
+                add("side-by-side-unverified", Severity::Warning, 0,
+                    chain(index) + u", which only the side-by-side store provides, by the manifest of the module "
+                                   u"that needs it; no version of it is found there, which is unverified (--load "
+                                   u"tries); if it is missing: " +
+                        remedy(module.name, DllFault::Missing, facts_.closure.machine));
+                return;
+            case DllPlace::Folder:
+            case DllPlace::SystemFolder:
+            case DllPlace::KnownDll:
+            case DllPlace::SideBySide:
+            case DllPlace::ApiSet: break;
+        }
+        const ModuleVerdict& verdict = diagnosis_.modules[index];
+        if (!verdict.validImage) return;
+        if (!*verdict.validImage) {
+            closureFault("module-not-pe", module,
+                         module.path + u" is not a Windows DLL: " + std::u16string(describeDefect(module.defect)) +
+                             u" (" + chain(index) + u")");
+        } else if (!*verdict.matchesSubprogram) {
+            closureFault("module-architecture-mismatch", module,
+                         module.path + u" is " + bitness(module.machine) + u" but " +
+                             std::u16string(kSubprogramFile) + u" is " + bitness(closure.machine) + u"; it is the " +
+                             name + u" the loader finds first (" + chain(index) + u"): " +
+                             remedy(module.name, DllFault::OtherArchitecture, closure.machine));
+        } else if (module.defect != PeDefect::None) {
+            add("module-damaged", Severity::Warning, 0,
+                module.path + u" is damaged: " + std::u16string(describeDefect(module.defect)) +
+                    u"; the functions imported from it are not all checked");
+        }
+    }
+
+    void missingFunction(const MissingFunction& missing) {
+        const std::vector<ClosureModule>& modules = facts_.closure.modules;
+        const ClosureModule& provider = modules[missing.provider];
+        const ClosureModule& lacking = modules[missing.lacking];
+        std::u16string text = widenBytes(modules[missing.importer].name) + u" imports " +
+                              functionName(provider, missing.function);
+        if (missing.forwarderLoop) {
+            text += u", whose forwarders never end";
+        } else {
+            if (missing.lacking != missing.provider || missing.lackingFunction != missing.function) {
+                text += u", forwarded to " + functionName(lacking, missing.lackingFunction) + u",";
             }
+            text += u" which " + lacking.path + u" does not export";
+        }
+        text += u": " + remedy(lacking.name, DllFault::FunctionMissing, facts_.closure.machine);
+        if (missing.delayLoaded) {
+            add("delay-function-missing", Severity::Warning, 0,
+                text + u"; the library loads, but fails when it first uses " + functionName(provider, missing.function));
+        } else {
+            add("function-missing", Severity::Stop, kCameraCommands, std::move(text));
         }
     }
 
     void exports() {
-        const std::vector<std::string>& found = facts_.library.pe.image.foundExports;
-        for (const CameraExport& wanted : kCameraExports) {
-            if (std::find(found.begin(), found.end(), wanted.name) != found.end()) continue;
+        for (std::size_t i = 0; i < kCameraExports.size(); ++i) {
+            const CameraExport& wanted = kCameraExports[i];
+            if (diagnosis_.exportsPresent[i].value_or(true)) continue;
             add("export-missing", Severity::Warning, 0,
                 std::u16string(kCameraLibraryFile) + u" has no export " + widenBytes(wanted.name) + u": " +
                     std::u16string(wanted.whenMissing));
@@ -187,7 +307,7 @@ private:
     void mainApplication() {
         const ExaminedFile& file = facts_.mainApplication;
         const std::u16string name(kMainApplicationFile);
-        if (!file.present) {
+        if (!file.present()) {
             add("main-application-missing", Severity::Stop, command(CAMSUB_COMMAND_RESTART_MAIN_APPLICATION),
                 name + u" is not beside " + std::u16string(kSubprogramFile) + u" in " + facts_.folder +
                     u": command 4 starts it only from there");
@@ -245,6 +365,7 @@ Diagnosis diagnose(const InstallationFacts& facts) { return Judge(facts).run(); 
 std::u16string_view describeDefect(PeDefect defect) {
     switch (defect) {
         case PeDefect::None: return u"no defect";
+        case PeDefect::Missing: return u"there is no such file";
         case PeDefect::Unreadable: return u"the file could not be read";
         case PeDefect::NoDosHeader: return u"the file is too short for an executable header";
         case PeDefect::NoMzSignature: return u"it does not start with the MZ signature of an executable";
@@ -257,6 +378,8 @@ std::u16string_view describeDefect(PeDefect defect) {
         case PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
         case PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";
         case PeDefect::TooManyImports: return u"its import directory is implausibly long";
+        case PeDefect::ImportedFunctionsOutsideFile: return u"the functions it imports lie outside the file";
+        case PeDefect::DelayImportDirectoryOutsideFile: return u"its delay-import directory lies outside the file";
         case PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";
         case PeDefect::ExportNameTableOutsideFile: return u"its export name table lies outside the file";
         case PeDefect::ExportNameOutsideFile: return u"an export's name lies outside the file";

@@ -4,6 +4,7 @@
 // of the subprogram's commands it stops.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,21 @@ struct Finding {
     std::u16string text;
 };
 
+// What the diagnosis decided about one module of the library's closure.
+struct ModuleVerdict {
+    bool found = false;                     // a file the loader finds, or an API set the system resolves
+    std::optional<bool> validImage;         // for a file found
+    std::optional<bool> matchesSubprogram;  // for a valid image
+};
+
 struct Diagnosis {
     std::vector<Finding> findings;
+    // Null when the library or the subprogram is no image to compare.
+    std::optional<bool> libraryMatchesSubprogram;
+    // For each of the camera library's exports, in their order; null when
+    // its export table could not be read.
+    std::vector<std::optional<bool>> exportsPresent;
+    std::vector<ModuleVerdict> modules;  // for each module of the closure
 
     bool stops(int command) const;
     // 0 when every command can work, 1 when a finding stops one.

@@ -1,36 +1,33 @@
 #include "doctor/dll_names.h"
 
 #include <algorithm>
-#include <array>
 
 #include "doctor/pe_image.h"
 
 namespace camsub::doctor {
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
+char lowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text.size(), '\0');
+    std::transform(text.begin(), text.end(), lower.begin(), [](char c) { return lowerAsciiChar(c); });
+    return lower;
+}
+
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+                      [](char x, char y) { return lowerAsciiChar(x) == lowerAsciiChar(y); });
 }
 
 bool isApiSetName(std::string_view dll) {
-    return startsWithIgnoringCase(dll, "api-") || startsWithIgnoringCase(dll, "ext-");
-}
-
-bool isRedistributableRuntime(std::string_view dll) {
-    static constexpr std::array<std::string_view, 7> prefixes{"msvcp", "vcruntime", "msvcr",          "concrt",
-                                                              "vcomp", "ucrtbase",  "api-ms-win-crt-"};
-    if (startsWithIgnoringCase(dll, "msvcrt.")) return false;
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](std::string_view prefix) { return startsWithIgnoringCase(dll, prefix); });
+    return startsWithIgnoringAsciiCase(dll, "api-") || startsWithIgnoringAsciiCase(dll, "ext-");
 }
 
 std::u16string widenBytes(std::string_view bytes) {

@@ -13,13 +13,10 @@ namespace camsub::doctor {
 // is searched for.
 bool isApiSetName(std::string_view dll);
 
-// A DLL of Microsoft's C or C++ run-time that comes with the Visual C++
-// redistributable or the Universal CRT, not with every system (msvcrt.dll
-// does come with every system).
-bool isRedistributableRuntime(std::string_view dll);
-
 // Names in images compare without regard to ASCII case, as the loader does.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+std::string lowerAscii(std::string_view text);
 
 // The bytes of an image's DLL or export name as UTF-16, each byte one unit.
 std::u16string widenBytes(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "doctor/closure.h"
 #include "doctor/pe_image.h"
 
 namespace camsub::doctor {
@@ -16,23 +17,9 @@ namespace camsub::doctor {
 // One file the installation needs, where it was looked for and what it is.
 struct ExaminedFile {
     std::u16string path;
-    bool present = false;
-    PeReadResult pe;  // read only when present
-};
+    PeReadResult pe{PeDefect::Missing, {}};
 
-// Where the subprogram's search rule finds a DLL.
-enum class DllPlace {
-    Missing,
-    Folder,            // the subprogram's folder
-    SystemFolder,      // the system folder of the image's architecture
-    ApiSet,            // an API set name the system resolves
-    ApiSetUnknown,     // an API set name the system does not know
-    ApiSetUnverified,  // an API set name, and this system cannot be asked
-};
-
-struct ImportFacts {
-    std::string name;
-    DllPlace place = DllPlace::Missing;
+    bool present() const { return pe.defect != PeDefect::Missing; }
 };
 
 enum class LoadCheck {
@@ -64,7 +51,9 @@ struct InstallationFacts {
 
     ExaminedFile library;  // where the rule finds it, else where it was looked for first
     DllPlace libraryPlace = DllPlace::Missing;
-    std::vector<ImportFacts> imports;
+    // Every module the loader would load for the library, [0] the library
+    // itself; empty when the library is no image at all.
+    Closure closure;
     LoadFacts load;
 
     ExaminedFile mainApplication;

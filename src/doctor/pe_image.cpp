@@ -2,43 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "doctor/dll_names.h"
+#include "doctor/pe_layout.h"
 
 namespace camsub::doctor {
 namespace {
 
-constexpr std::uint64_t kDosHeaderSize = 64;
-constexpr std::uint64_t kNtHeadersOffsetField = 0x3C;
-constexpr std::uint64_t kFileHeaderSize = 20;
-constexpr std::uint64_t kSectionHeaderSize = 40;
-constexpr std::uint64_t kImportDescriptorSize = 20;
-constexpr std::uint64_t kExportDirectorySize = 40;
-constexpr std::uint16_t kMagicPe32 = 0x10B;
-constexpr std::uint16_t kMagicPe32Plus = 0x20B;
-constexpr std::uint32_t kExportDirectoryIndex = 0;
-constexpr std::uint32_t kImportDirectoryIndex = 1;
+using namespace layout;
+
 // Descriptors that repeat a DLL count too: a directory that names the same DLL
 // over and over is walked no further than this.
 constexpr std::uint64_t kMaxImportDescriptors = 4 * kMaxImportedDlls;
-// The export name table is read this many entries at a time.
-constexpr std::size_t kExportNameChunk = 256;
-
-std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-
-struct Section {
-    std::uint32_t virtualAddress;
-    std::uint32_t rawSize;
-    std::uint32_t rawOffset;
-};
+// Tables are read this many entries at a time.
+constexpr std::size_t kTableChunk = 256;
+// Most names are shorter: they are read this far first.
+constexpr std::size_t kShortText = 64;
 
 // A place in the file that an address of the loaded image corresponds to, and
 // how many bytes of the file from there belong to the same section.
@@ -47,135 +26,185 @@ struct FileSpan {
     std::uint64_t available;
 };
 
+enum class TextRead { Ok, Outside, TooLong, Unterminated, Failed };
+
 class Reader {
 public:
-    explicit Reader(ByteSource& source) : source_(source), fileSize_(source.size()) {}
+    explicit Reader(ByteSource& source) : source_(source) {}
 
     PeDefect readHeaders(PeImage& image);
     PeDefect readImports(PeImage& image);
-    PeDefect readExports(PeImage& image, std::span<const std::string_view> wanted);
+    PeDefect readDelayImports(PeImage& image);
+    PeDefect readExports(PeImage& image);
 
 private:
-    bool inFile(std::uint64_t offset, std::uint64_t size) const {
-        return offset <= fileSize_ && size <= fileSize_ - offset;
-    }
-    // Reads `size` bytes at `offset` into the buffer; false when they are not
-    // all inside the file or cannot be read (unreadable_ tells which).
-    bool read(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& into);
-    std::optional<FileSpan> mapAddress(std::uint32_t address) const;
+    std::optional<FileSpan> mapAddress(std::uint64_t address) const;
+    // The `size` bytes at `address` of the loaded image, when they lie in one
+    // section (or the headers) and in the file.
+    std::optional<ByteView> viewAt(std::uint64_t address, std::uint64_t size);
     // The zero-ended text at `address`, at most `limit` bytes before its zero.
     // TooLong: no zero within limit + 1 bytes; Unterminated: the section or the
     // file ends before a zero.
-    enum class TextRead { Ok, Outside, TooLong, Unterminated, Failed };
-    TextRead readText(std::uint32_t address, std::size_t limit, std::string& text);
+    TextRead readText(std::uint64_t address, std::size_t limit, std::string& text);
+    // The functions of one import name table, up to its zero entry; `base` is
+    // subtracted from each name's address (0 for addresses relative to the image).
+    PeDefect readFunctions(std::uint64_t table, std::uint64_t base, std::vector<ImportedFunction>& functions);
+    // Reads descriptors of `Descriptor` from `directory` on, merging them per DLL into `dlls`.
+    template <typename Descriptor, typename Fields>
+    PeDefect readDescriptors(std::uint64_t directory, PeDefect outside, Fields fields, std::vector<ImportedDll>& dlls);
+    PeDefect failedOr(PeDefect defect) const { return source_.failed() ? PeDefect::Unreadable : defect; }
 
-    ByteSource& source_;
-    std::uint64_t fileSize_;
-    bool unreadable_ = false;
+    CheckedSource source_;
+    bool pe32Plus_ = false;
+    std::uint64_t imageBase_ = 0;
+    // Subtracted from the name addresses of the table being read.
+    std::uint64_t tableBase_ = 0;
     std::uint32_t sizeOfHeaders_ = 0;
-    std::vector<Section> sections_;
-    std::array<std::uint32_t, 2> directoryAddress_{};  // export, import; 0 when absent
-    std::vector<std::uint8_t> buffer_;
+    std::vector<SectionHeader> sections_;
+    std::array<DataDirectory, kDelayImportDirectory + 1> directories_{};  // address 0 when absent
 };
 
-bool Reader::read(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& into) {
-    if (!inFile(offset, size)) return false;
-    into.resize(static_cast<std::size_t>(size));
-    if (!source_.read(offset, into)) {
-        unreadable_ = true;
-        return false;
-    }
-    return true;
-}
-
-std::optional<FileSpan> Reader::mapAddress(std::uint32_t address) const {
-    for (const Section& section : sections_) {
+std::optional<FileSpan> Reader::mapAddress(std::uint64_t address) const {
+    const std::uint64_t fileSize = source_.size();
+    for (const SectionHeader& section : sections_) {
         if (address < section.virtualAddress) continue;
         const std::uint64_t into = address - section.virtualAddress;
         if (into >= section.rawSize) continue;
         const std::uint64_t offset = std::uint64_t{section.rawOffset} + into;
-        if (offset >= fileSize_) return std::nullopt;
-        return FileSpan{offset, std::min<std::uint64_t>(section.rawSize - into, fileSize_ - offset)};
+        if (offset >= fileSize) return std::nullopt;
+        return FileSpan{offset, std::min<std::uint64_t>(section.rawSize - into, fileSize - offset)};
     }
     // The headers are loaded as they are in the file.
-    if (address < sizeOfHeaders_ && address < fileSize_) {
-        return FileSpan{address, std::min<std::uint64_t>(sizeOfHeaders_, fileSize_) - address};
+    if (address < sizeOfHeaders_ && address < fileSize) {
+        return FileSpan{address, std::min<std::uint64_t>(sizeOfHeaders_, fileSize) - address};
     }
     return std::nullopt;
 }
 
-Reader::TextRead Reader::readText(std::uint32_t address, std::size_t limit, std::string& text) {
+std::optional<ByteView> Reader::viewAt(std::uint64_t address, std::uint64_t size) {
+    const std::optional<FileSpan> at = mapAddress(address);
+    if (!at || at->available < size) return std::nullopt;
+    return source_.view(at->offset, size);
+}
+
+TextRead Reader::readText(std::uint64_t address, std::size_t limit, std::string& text) {
     const std::optional<FileSpan> at = mapAddress(address);
     if (!at) return TextRead::Outside;
-    const std::uint64_t wanted = std::min<std::uint64_t>(at->available, limit + 1);
-    if (!read(at->offset, wanted, buffer_)) return TextRead::Failed;
-    const auto end = std::find(buffer_.begin(), buffer_.end(), std::uint8_t{0});
-    if (end == buffer_.end()) return wanted == limit + 1 ? TextRead::TooLong : TextRead::Unterminated;
-    text.assign(buffer_.begin(), end);
-    return TextRead::Ok;
+    for (const std::uint64_t length : {std::uint64_t{kShortText}, std::uint64_t{limit} + 1}) {
+        const std::uint64_t wanted = std::min(at->available, length);
+        const std::optional<ByteView> bytes = source_.view(at->offset, wanted);
+        if (!bytes) return TextRead::Failed;
+        if (const std::optional<std::string_view> found = bytes->zeroEnded(0)) {
+            if (found->size() > limit) return TextRead::TooLong;
+            text.assign(*found);
+            return TextRead::Ok;
+        }
+        if (wanted > limit) return TextRead::TooLong;
+        if (wanted == at->available) return TextRead::Unterminated;
+    }
+    return TextRead::TooLong;
 }
 
 PeDefect Reader::readHeaders(PeImage& image) {
-    if (!read(0, kDosHeaderSize, buffer_)) return unreadable_ ? PeDefect::Unreadable : PeDefect::NoDosHeader;
-    if (buffer_[0] != 'M' || buffer_[1] != 'Z') return PeDefect::NoMzSignature;
-    const std::uint64_t ntHeaders = u32At(buffer_, kNtHeadersOffsetField);
+    const std::optional<DosHeader> dos = source_.get<DosHeader>(0);
+    if (!dos) return failedOr(PeDefect::NoDosHeader);
+    if (dos->magic != kMzMagic) return PeDefect::NoMzSignature;
 
-    if (!read(ntHeaders, 4 + kFileHeaderSize + 2, buffer_)) {
-        return unreadable_ ? PeDefect::Unreadable : PeDefect::NtHeadersOutsideFile;
-    }
-    if (buffer_[0] != 'P' || buffer_[1] != 'E' || buffer_[2] != 0 || buffer_[3] != 0) return PeDefect::NoPeSignature;
-    image.machine = u16At(buffer_, 4);
-    const std::uint16_t sectionCount = u16At(buffer_, 6);
-    const std::uint16_t optionalHeaderSize = u16At(buffer_, 20);
-    image.characteristics = u16At(buffer_, 22);
-    const std::uint16_t magic = u16At(buffer_, 24);
-    if (magic != kMagicPe32 && magic != kMagicPe32Plus) return PeDefect::UnknownOptionalHeaderMagic;
-    image.pe32Plus = magic == kMagicPe32Plus;
+    const std::optional<ByteView> ntBytes = source_.view(dos->ntHeadersOffset, kNtHeadersSize);
+    if (!ntBytes) return failedOr(PeDefect::NtHeadersOutsideFile);
+    const std::optional<NtHeadersStart> nt = ntBytes->get<NtHeadersStart>(0);
+    const std::optional<std::uint16_t> magic = ntBytes->get<std::uint16_t>(kOptionalHeaderOffset);
+    if (!nt || !magic) return PeDefect::NtHeadersOutsideFile;
+    if (nt->signature != kPeSignature) return PeDefect::NoPeSignature;
+    image.machine = nt->machine;
+    image.characteristics = nt->characteristics;
+    if (*magic != kMagicPe32 && *magic != kMagicPe32Plus) return PeDefect::UnknownOptionalHeaderMagic;
+    image.pe32Plus = *magic == kMagicPe32Plus;
+    pe32Plus_ = image.pe32Plus;
 
-    // The fields up to the directory count sit at the same places in both
-    // forms except the count itself; the directories follow it.
-    const std::size_t countField = image.pe32Plus ? 108 : 92;
-    const std::size_t fixedPart = countField + 4;
-    const std::uint64_t optionalHeader = ntHeaders + 4 + kFileHeaderSize;
-    if (optionalHeaderSize < fixedPart || !inFile(optionalHeader, optionalHeaderSize)) {
+    const std::size_t fixedPart = image.pe32Plus ? sizeof(OptionalHeader64) : sizeof(OptionalHeader32);
+    const std::uint64_t optionalHeader = std::uint64_t{dos->ntHeadersOffset} + kOptionalHeaderOffset;
+    if (nt->optionalHeaderSize < fixedPart || !source_.inFile(optionalHeader, nt->optionalHeaderSize)) {
         return PeDefect::OptionalHeaderTruncated;
     }
-    // Only the fields used: the directories after the import directory are not read.
-    const std::size_t used = std::min<std::size_t>(optionalHeaderSize, fixedPart + 8 * (kImportDirectoryIndex + 1));
-    if (!read(optionalHeader, used, buffer_)) return PeDefect::Unreadable;
-    sizeOfHeaders_ = u32At(buffer_, 60);
-    image.subsystem = u16At(buffer_, 68);
-    const std::uint32_t directoryCount = u32At(buffer_, countField);
-    for (std::uint32_t index : {kExportDirectoryIndex, kImportDirectoryIndex}) {
-        const std::size_t at = fixedPart + std::size_t{index} * 8;
-        if (index < directoryCount && at + 8 <= used) directoryAddress_[index] = u32At(buffer_, at);
+    // Only the directories used are read.
+    const std::size_t used =
+        std::min<std::size_t>(nt->optionalHeaderSize, fixedPart + sizeof(DataDirectory) * directories_.size());
+    const std::optional<ByteView> optional = source_.view(optionalHeader, used);
+    if (!optional) return failedOr(PeDefect::OptionalHeaderTruncated);
+    std::uint32_t directoryCount = 0;
+    if (image.pe32Plus) {
+        const OptionalHeader64 header = *optional->get<OptionalHeader64>(0);
+        imageBase_ = (std::uint64_t{header.imageBaseHigh} << 32) | header.imageBaseLow;
+        sizeOfHeaders_ = header.sizeOfHeaders;
+        image.subsystem = header.subsystem;
+        directoryCount = header.directoryCount;
+    } else {
+        const OptionalHeader32 header = *optional->get<OptionalHeader32>(0);
+        imageBase_ = header.imageBase;
+        sizeOfHeaders_ = header.sizeOfHeaders;
+        image.subsystem = header.subsystem;
+        directoryCount = header.directoryCount;
+    }
+    for (std::size_t index = 0; index < directories_.size() && index < directoryCount; ++index) {
+        const std::optional<DataDirectory> entry =
+            optional->get<DataDirectory>(fixedPart + index * sizeof(DataDirectory));
+        if (entry) directories_[index] = *entry;
     }
 
-    const std::uint64_t sectionTable = optionalHeader + optionalHeaderSize;
-    if (!read(sectionTable, std::uint64_t{sectionCount} * kSectionHeaderSize, buffer_)) {
-        return unreadable_ ? PeDefect::Unreadable : PeDefect::SectionTableOutsideFile;
-    }
-    sections_.reserve(sectionCount);
-    for (std::size_t i = 0; i < sectionCount; ++i) {
-        const std::size_t at = i * kSectionHeaderSize;
-        sections_.push_back({u32At(buffer_, at + 12), u32At(buffer_, at + 16), u32At(buffer_, at + 20)});
-    }
+    const std::optional<ByteView> table =
+        source_.view(optionalHeader + nt->optionalHeaderSize, std::uint64_t{nt->sectionCount} * sizeof(SectionHeader));
+    if (!table) return failedOr(PeDefect::SectionTableOutsideFile);
+    sections_.reserve(nt->sectionCount);
+    for (std::size_t i = 0; i < nt->sectionCount; ++i) sections_.push_back(*table->get<SectionHeader>(i * sizeof(SectionHeader)));
     return PeDefect::None;
 }
 
-PeDefect Reader::readImports(PeImage& image) {
-    const std::uint32_t directory = directoryAddress_[kImportDirectoryIndex];
-    if (directory == 0) return PeDefect::None;
+PeDefect Reader::readFunctions(std::uint64_t table, std::uint64_t base, std::vector<ImportedFunction>& functions) {
+    const std::uint64_t entrySize = pe32Plus_ ? 8 : 4;
+    const std::uint64_t ordinalFlag = pe32Plus_ ? std::uint64_t{1} << 63 : std::uint64_t{1} << 31;
+    for (std::uint64_t first = 0;; first += kTableChunk) {
+        const std::optional<FileSpan> at = mapAddress(table + first * entrySize);
+        if (!at || at->available < entrySize) return PeDefect::ImportedFunctionsOutsideFile;
+        const std::uint64_t count = std::min<std::uint64_t>(at->available / entrySize, kTableChunk);
+        const std::optional<ByteView> chunk = source_.view(at->offset, count * entrySize);
+        if (!chunk) return failedOr(PeDefect::ImportedFunctionsOutsideFile);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t entry = pe32Plus_ ? *chunk->get<std::uint64_t>(i * entrySize)
+                                                  : *chunk->get<std::uint32_t>(i * entrySize);
+            if (entry == 0) return PeDefect::None;
+            if (functions.size() == kMaxFunctions) return PeDefect::TooManyImports;
+            if ((entry & ordinalFlag) != 0) {
+                functions.push_back({{}, static_cast<std::uint16_t>(entry)});
+                continue;
+            }
+            if (entry < base) return PeDefect::ImportedFunctionsOutsideFile;
+            // The name follows a two-byte hint.
+            std::string name;
+            switch (readText(entry - base + 2, kMaxFunctionNameBytes - 1, name)) {
+                case TextRead::Ok: break;
+                case TextRead::Failed: return failedOr(PeDefect::ImportedFunctionsOutsideFile);
+                case TextRead::Outside:
+                case TextRead::TooLong:
+                case TextRead::Unterminated: return PeDefect::ImportedFunctionsOutsideFile;
+            }
+            if (name.empty()) return PeDefect::ImportedFunctionsOutsideFile;
+            functions.push_back({std::move(name), 0});
+        }
+    }
+}
+
+template <typename Descriptor, typename Fields>
+PeDefect Reader::readDescriptors(std::uint64_t directory, PeDefect outside, Fields fields,
+                                 std::vector<ImportedDll>& dlls) {
     // The loader walks the descriptors up to the first without a name,
     // whatever size the directory claims; so does this, within a cap.
     for (std::uint64_t i = 0;; ++i) {
         if (i == kMaxImportDescriptors) return PeDefect::TooManyImports;
-        const std::uint64_t address = directory + i * kImportDescriptorSize;
-        if (address > UINT32_MAX) return PeDefect::ImportDirectoryOutsideFile;
-        const std::optional<FileSpan> at = mapAddress(static_cast<std::uint32_t>(address));
-        if (!at || at->available < kImportDescriptorSize) return PeDefect::ImportDirectoryOutsideFile;
-        if (!read(at->offset, kImportDescriptorSize, buffer_)) return PeDefect::Unreadable;
-        const std::uint32_t nameAddress = u32At(buffer_, 12);
+        const std::uint64_t address = directory + i * sizeof(Descriptor);
+        const std::optional<ByteView> bytes = viewAt(address, sizeof(Descriptor));
+        if (!bytes) return failedOr(outside);
+        const auto [nameAddress, table] = fields(*bytes->template get<Descriptor>(0));
         if (nameAddress == 0) return PeDefect::None;
 
         std::string name;
@@ -184,71 +213,133 @@ PeDefect Reader::readImports(PeImage& image) {
             case TextRead::Outside: return PeDefect::ImportNameOutsideFile;
             case TextRead::TooLong:
             case TextRead::Unterminated: return PeDefect::ImportNameUnterminated;
-            case TextRead::Failed: return unreadable_ ? PeDefect::Unreadable : PeDefect::ImportNameOutsideFile;
+            case TextRead::Failed: return failedOr(PeDefect::ImportNameOutsideFile);
         }
-        const bool known = std::any_of(image.importedDlls.begin(), image.importedDlls.end(),
-                                       [&](const std::string& seen) { return equalIgnoringAsciiCase(seen, name); });
-        if (known) continue;
-        if (image.importedDlls.size() == kMaxImportedDlls) return PeDefect::TooManyImports;
-        image.importedDlls.push_back(std::move(name));
+        auto dll = std::find_if(dlls.begin(), dlls.end(),
+                                [&](const ImportedDll& seen) { return equalIgnoringAsciiCase(seen.name, name); });
+        if (dll == dlls.end()) {
+            if (dlls.size() == kMaxImportedDlls) return PeDefect::TooManyImports;
+            dll = dlls.insert(dlls.end(), ImportedDll{std::move(name), {}});
+        }
+        if (table != 0) {
+            if (const PeDefect defect = readFunctions(table, tableBase_, dll->functions); defect != PeDefect::None)
+                return defect;
+        }
     }
 }
 
-PeDefect Reader::readExports(PeImage& image, std::span<const std::string_view> wanted) {
-    const std::uint32_t directory = directoryAddress_[kExportDirectoryIndex];
-    if (directory == 0 || wanted.empty()) return PeDefect::None;
-    const std::optional<FileSpan> at = mapAddress(directory);
-    if (!at || at->available < kExportDirectorySize) return PeDefect::ExportDirectoryOutsideFile;
-    if (!read(at->offset, kExportDirectorySize, buffer_)) return PeDefect::Unreadable;
-    const std::uint32_t nameCount = u32At(buffer_, 24);
-    const std::uint32_t nameTable = u32At(buffer_, 32);
-    if (nameCount == 0) return PeDefect::None;
+PeDefect Reader::readImports(PeImage& image) {
+    const std::uint32_t directory = directories_[kImportDirectory].address;
+    if (directory == 0) return PeDefect::None;
+    tableBase_ = 0;
+    return readDescriptors<ImportDescriptor>(
+        directory, PeDefect::ImportDirectoryOutsideFile,
+        [](const ImportDescriptor& d) {
+            // Some old images have no name table: the address table holds the same before binding.
+            return std::pair<std::uint64_t, std::uint64_t>{d.name, d.nameTable != 0 ? d.nameTable : d.addressTable};
+        },
+        image.imports);
+}
 
-    const std::optional<FileSpan> table = mapAddress(nameTable);
-    if (!table || table->available / 4 < nameCount) return PeDefect::ExportNameTableOutsideFile;
+PeDefect Reader::readDelayImports(PeImage& image) {
+    const std::uint32_t directory = directories_[kDelayImportDirectory].address;
+    if (directory == 0) return PeDefect::None;
+    const auto fields = [&](const DelayImportDescriptor& d) {
+        // The oldest form holds absolute addresses: the image's base comes off them.
+        const bool absolute = (d.attributes & 1) == 0;
+        const auto relative = [&](std::uint32_t value) -> std::uint64_t {
+            if (!absolute || value == 0) return value;
+            return value >= imageBase_ ? value - imageBase_ : std::uint64_t{1} << 40;
+        };
+        tableBase_ = absolute ? imageBase_ : 0;
+        return std::pair<std::uint64_t, std::uint64_t>{relative(d.name), relative(d.nameTable)};
+    };
+    return readDescriptors<DelayImportDescriptor>(directory, PeDefect::DelayImportDirectoryOutsideFile, fields,
+                                                  image.delayImports);
+}
 
-    std::size_t longest = 0;
-    for (std::string_view name : wanted) longest = std::max(longest, name.size());
-    std::vector<bool> found(wanted.size(), false);
-    std::size_t remaining = wanted.size();
-    std::vector<std::uint8_t> chunk;
-    for (std::uint32_t first = 0; first < nameCount && remaining > 0; first += kExportNameChunk) {
-        const std::uint32_t count = std::min<std::uint32_t>(nameCount - first, kExportNameChunk);
-        if (!read(table->offset + std::uint64_t{first} * 4, std::uint64_t{count} * 4, chunk))
-            return PeDefect::Unreadable;
-        for (std::uint32_t i = 0; i < count && remaining > 0; ++i) {
+PeDefect Reader::readExports(PeImage& image) {
+    const DataDirectory directory = directories_[kExportDirectory];
+    if (directory.address == 0) return PeDefect::None;
+    const std::optional<ByteView> bytes = viewAt(directory.address, sizeof(ExportDirectory));
+    if (!bytes) return failedOr(PeDefect::ExportDirectoryOutsideFile);
+    const ExportDirectory header = *bytes->get<ExportDirectory>(0);
+    ExportTable& table = image.exports;
+    table.ordinalBase = header.ordinalBase;
+    if (header.nameCount > kMaxFunctions) return PeDefect::ExportNameTableOutsideFile;
+    if (header.functionCount > kMaxFunctions) return PeDefect::ExportDirectoryOutsideFile;
+
+    const std::optional<ByteView> functions = viewAt(header.functionTable, std::uint64_t{header.functionCount} * 4);
+    if (!functions) return failedOr(PeDefect::ExportDirectoryOutsideFile);
+    table.functions.resize(header.functionCount);
+    for (std::uint32_t i = 0; i < header.functionCount; ++i) {
+        const std::uint32_t address = *functions->get<std::uint32_t>(std::size_t{i} * 4);
+        if (address == 0) continue;
+        ExportedFunction& function = table.functions[i].emplace();
+        function.ordinal = header.ordinalBase + i;
+        // An address inside the export directory is the text of a forwarder.
+        if (address < directory.address || address - directory.address >= directory.size) continue;
+        switch (readText(address, kMaxFunctionNameBytes - 1, function.forwarder)) {
+            case TextRead::Ok: break;
+            case TextRead::Outside: return PeDefect::ExportNameOutsideFile;
+            case TextRead::TooLong:
+            case TextRead::Unterminated: return PeDefect::ExportNameUnterminated;
+            case TextRead::Failed: return failedOr(PeDefect::ExportNameOutsideFile);
+        }
+    }
+
+    if (header.nameCount == 0) return PeDefect::None;
+    const std::optional<ByteView> names = viewAt(header.nameTable, std::uint64_t{header.nameCount} * 4);
+    const std::optional<ByteView> ordinals = viewAt(header.ordinalTable, std::uint64_t{header.nameCount} * 2);
+    if (!names || !ordinals) return failedOr(PeDefect::ExportNameTableOutsideFile);
+    table.names.reserve(header.nameCount);
+    const auto readNames = [&] {
+        for (std::uint32_t i = 0; i < header.nameCount; ++i) {
             std::string name;
-            // A name longer than every wanted one matches none of them: its
-            // end need not be looked for.
-            switch (readText(u32At(chunk, std::size_t{i} * 4), longest, name)) {
+            switch (readText(*names->get<std::uint32_t>(std::size_t{i} * 4), kMaxFunctionNameBytes - 1, name)) {
                 case TextRead::Ok: break;
+                // No import can name it.
                 case TextRead::TooLong: continue;
                 case TextRead::Unterminated: return PeDefect::ExportNameUnterminated;
                 case TextRead::Outside: return PeDefect::ExportNameOutsideFile;
-                case TextRead::Failed: return unreadable_ ? PeDefect::Unreadable : PeDefect::ExportNameOutsideFile;
+                case TextRead::Failed: return failedOr(PeDefect::ExportNameOutsideFile);
             }
-            for (std::size_t w = 0; w < wanted.size(); ++w) {
-                if (!found[w] && wanted[w] == name) {
-                    found[w] = true;
-                    --remaining;
-                }
+            const std::uint16_t index = *ordinals->get<std::uint16_t>(std::size_t{i} * 2);
+            if (index < table.functions.size() && table.functions[index]) {
+                table.names.emplace_back(std::move(name), index);
             }
         }
-    }
-    for (std::size_t w = 0; w < wanted.size(); ++w) {
-        if (found[w]) image.foundExports.emplace_back(wanted[w]);
-    }
-    return PeDefect::None;
+        return PeDefect::None;
+    };
+    const PeDefect defect = readNames();
+    // Sorted also when reading stopped early: byName() searches what was read.
+    std::sort(table.names.begin(), table.names.end());
+    return defect;
 }
 
 }  // namespace
 
-PeReadResult readPeImage(ByteSource& source, std::span<const std::string_view> wantedExports) {
+const ExportedFunction* ExportTable::byName(std::string_view name) const {
+    const auto it = std::lower_bound(names.begin(), names.end(), name,
+                                     [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
+    if (it == names.end() || it->first != name) return nullptr;
+    return &*functions[it->second];
+}
+
+const ExportedFunction* ExportTable::byOrdinal(std::uint32_t ordinal) const {
+    if (ordinal < ordinalBase || ordinal - ordinalBase >= functions.size()) return nullptr;
+    const std::optional<ExportedFunction>& function = functions[ordinal - ordinalBase];
+    return function ? &*function : nullptr;
+}
+
+PeReadResult readPeImage(ByteSource& source) {
     PeReadResult result;
     Reader reader(source);
-    result.defect = reader.readHeaders(result.image);
-    if (result.defect == PeDefect::None) result.defect = reader.readImports(result.image);
-    if (result.defect == PeDefect::None) result.defect = reader.readExports(result.image, wantedExports);
+    for (PeDefect (Reader::*part)(PeImage&) :
+         {&Reader::readHeaders, &Reader::readImports, &Reader::readDelayImports, &Reader::readExports}) {
+        result.defect = (reader.*part)(result.image);
+        if (result.defect != PeDefect::None) break;
+    }
     return result;
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-// A reader of the headers, the import directory and the export names of a
-// Windows image (PE32 or PE32+) that treats the file as untrusted: every
-// offset and size is checked against the file before anything is read, no
-// address outside the file is followed, the counts it walks are capped, and
-// it reads only what it needs. A damaged image gives a defect, never a crash.
-// Nothing of the image is run.
+// A reader of the headers, the import and delay-import directories and the
+// export table of a Windows image (PE32 or PE32+) that treats the file as
+// untrusted: every read goes through CheckedSource, no address outside the
+// file is followed, the counts it walks are capped. A damaged image gives a
+// defect, never a crash. Nothing of the image is run.
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +17,12 @@
 namespace camsub::doctor {
 
 // The first problem met; reading stops there. Defects up to
-// SectionTableOutsideFile mean the file is not a usable PE image at all;
-// later ones leave the headers read and the directories incomplete.
+// SectionTableOutsideFile mean the file is not a usable PE image at all
+// (Missing: there is no such file); later ones leave the headers read and
+// the directories incomplete.
 enum class PeDefect {
     None,
+    Missing,
     Unreadable,
     NoDosHeader,
     NoMzSignature,
@@ -34,6 +35,8 @@ enum class PeDefect {
     ImportNameOutsideFile,
     ImportNameUnterminated,
     TooManyImports,
+    ImportedFunctionsOutsideFile,
+    DelayImportDirectoryOutsideFile,
     ExportDirectoryOutsideFile,
     ExportNameTableOutsideFile,
     ExportNameOutsideFile,
@@ -51,6 +54,42 @@ inline constexpr std::uint16_t kCharacteristicDll = 0x2000;
 inline constexpr std::size_t kMaxImportedDlls = 1024;
 // A DLL name longer than this (with its terminator) cannot name a file.
 inline constexpr std::size_t kMaxImportNameBytes = 260;
+// Functions imported from one DLL, and exported by one image: ordinals are 16 bits.
+inline constexpr std::size_t kMaxFunctions = 65536;
+// A function or forwarder name longer than this is damage.
+inline constexpr std::size_t kMaxFunctionNameBytes = 4096;
+
+// One function an image imports: by name, or by ordinal alone.
+struct ImportedFunction {
+    std::string name;  // empty when imported by ordinal
+    std::uint16_t ordinal = 0;
+
+    bool byOrdinal() const { return name.empty(); }
+    friend bool operator==(const ImportedFunction&, const ImportedFunction&) = default;
+};
+
+struct ImportedDll {
+    std::string name;  // bytes as in the file
+    std::vector<ImportedFunction> functions;
+};
+
+// One function of the export table: where it lies, or which function of
+// another DLL it forwards to ("OTHER.Name" or "OTHER.#12").
+struct ExportedFunction {
+    std::uint32_t ordinal = 0;
+    std::string forwarder;  // empty when the function lies in the image
+};
+
+struct ExportTable {
+    std::uint32_t ordinalBase = 0;
+    // By ordinal - ordinalBase; an entry of address 0 is a gap (nullopt).
+    std::vector<std::optional<ExportedFunction>> functions;
+    // Names with the index into `functions` they stand for, sorted by name.
+    std::vector<std::pair<std::string, std::uint32_t>> names;
+
+    const ExportedFunction* byName(std::string_view name) const;
+    const ExportedFunction* byOrdinal(std::uint32_t ordinal) const;
+};
 
 struct PeImage {
     std::uint16_t machine = 0;
@@ -58,22 +97,29 @@ struct PeImage {
     std::uint16_t subsystem = 0;
     bool pe32Plus = false;
     // Each DLL the import directory names, in its order, each name once
-    // (compared without regard to ASCII case), bytes as in the file.
-    std::vector<std::string> importedDlls;
-    // Those of the asked-for export names the export name table holds.
-    std::vector<std::string> foundExports;
+    // (compared without regard to ASCII case), with the functions imported
+    // from it over all its descriptors.
+    std::vector<ImportedDll> imports;
+    // The same for the delay-import directory: loaded on first use.
+    std::vector<ImportedDll> delayImports;
+    ExportTable exports;
 };
+
+// False for the defects that leave no usable image at all.
+constexpr bool headersReadDespite(PeDefect defect) {
+    return defect == PeDefect::None || defect > PeDefect::SectionTableOutsideFile;
+}
 
 struct PeReadResult {
     PeDefect defect = PeDefect::None;
     PeImage image;  // what was read before the defect
 
-    bool headersRead() const { return defect == PeDefect::None || defect > PeDefect::SectionTableOutsideFile; }
+    bool headersRead() const { return headersReadDespite(defect); }
     bool complete() const { return defect == PeDefect::None; }
 };
 
-// Reads headers, imports and which of `wantedExports` the image exports.
-PeReadResult readPeImage(ByteSource& source, std::span<const std::string_view> wantedExports);
+// Reads headers, imports, delay imports and exports.
+PeReadResult readPeImage(ByteSource& source);
 
 // Only the headers: enough for the architecture of a program.
 PeReadResult readPeHeaders(ByteSource& source);

@@ -51,10 +51,10 @@ std::u16string nullable(bool present, std::u16string_view value) { return presen
 // Path, presence, and for a present file whether it is a PE image, why not,
 // and its architecture.
 JsonObject& image(JsonObject& object, const ExaminedFile& file) {
-    const bool valid = file.present && file.pe.headersRead();
-    const bool defect = file.present && !file.pe.complete();
+    const bool valid = file.pe.headersRead();
+    const bool defect = file.present() && !file.pe.complete();
     object.string(u"path", file.path)
-        .flag(u"present", file.present)
+        .flag(u"present", file.present())
         .flag(u"validImage", valid)
         .raw(u"defect", nullable(defect, describeDefect(file.pe.defect)))
         .raw(u"architecture", nullable(valid, architectureName(file.pe.image.machine)));
@@ -68,30 +68,52 @@ std::u16string subprogram(const InstallationFacts& facts) {
     return object.take();
 }
 
-std::u16string library(const InstallationFacts& facts) {
-    const ExaminedFile& file = facts.library;
-    const bool valid = file.present && file.pe.headersRead();
-    const ExaminedFile& subprogram = facts.subprogram;
-    const bool comparable = valid && subprogram.present && subprogram.pe.headersRead();
+std::u16string optionalFlag(std::optional<bool> value) { return value ? (*value ? u"true" : u"false") : u"null"; }
 
-    std::vector<std::u16string> imports;
-    for (const ImportFacts& dll : facts.imports) {
-        const bool found =
-            dll.place == DllPlace::Folder || dll.place == DllPlace::SystemFolder || dll.place == DllPlace::ApiSet;
-        imports.push_back(JsonObject()
-                              .string(u"name", widenBytes(dll.name))
-                              .flag(u"found", found)
-                              .string(u"where", placeName(dll.place))
+// Each module of the closure once: where the loader finds it, what it is, who needs it.
+std::u16string modules(const InstallationFacts& facts, const Diagnosis& diagnosis) {
+    const std::vector<ClosureModule>& modules = facts.closure.modules;
+    std::vector<std::u16string> entries;
+    for (std::size_t i = 1; i < modules.size(); ++i) {
+        const ClosureModule& module = modules[i];
+        const ModuleVerdict& verdict = diagnosis.modules[i];
+        std::vector<std::u16string> importers;
+        for (std::size_t importer : module.importers) importers.push_back(jsonString(widenBytes(modules[importer].name)));
+        entries.push_back(JsonObject()
+                              .string(u"name", widenBytes(module.name))
+                              .raw(u"path", nullable(!module.path.empty(), module.path))
+                              .string(u"where", placeName(module.place))
+                              .flag(u"found", verdict.found)
+                              .raw(u"validImage", optionalFlag(verdict.validImage))
+                              .raw(u"architecture", nullable(verdict.validImage.value_or(false),
+                                                             architectureName(module.machine)))
+                              .raw(u"matchesSubprogram", optionalFlag(verdict.matchesSubprogram))
+                              .flag(u"delayLoaded", module.delayLoaded)
+                              .raw(u"importedBy", array(importers))
                               .take());
     }
+    return array(entries);
+}
+
+std::u16string library(const InstallationFacts& facts, const Diagnosis& diagnosis) {
+    const ExaminedFile& file = facts.library;
+    std::vector<std::u16string> imports;
+    if (!facts.closure.modules.empty()) {
+        for (std::size_t child : facts.closure.modules[0].children) {
+            const ClosureModule& module = facts.closure.modules[child];
+            imports.push_back(JsonObject()
+                                  .string(u"name", widenBytes(module.name))
+                                  .flag(u"found", diagnosis.modules[child].found)
+                                  .string(u"where", placeName(module.place))
+                                  .take());
+        }
+    }
     std::vector<std::u16string> exports;
-    const bool exportsKnown = valid && file.pe.complete();
-    for (const CameraExport& wanted : kCameraExports) {
-        const std::vector<std::string>& found = file.pe.image.foundExports;
-        const bool present = std::find(found.begin(), found.end(), wanted.name) != found.end();
+    for (std::size_t i = 0; i < kCameraExports.size(); ++i) {
+        const CameraExport& wanted = kCameraExports[i];
         exports.push_back(JsonObject()
                               .string(u"name", widenBytes(wanted.name))
-                              .raw(u"present", exportsKnown ? (present ? u"true" : u"false") : u"null")
+                              .raw(u"present", optionalFlag(diagnosis.exportsPresent[i]))
                               .number(u"command", static_cast<std::uint64_t>(wanted.command))
                               .string(u"whenMissing", wanted.whenMissing)
                               .take());
@@ -103,12 +125,13 @@ std::u16string library(const InstallationFacts& facts) {
                                     .raw(u"errorMessage", nullable(failed, facts.load.errorMessage))
                                     .take();
 
+    const bool valid = file.pe.headersRead();
     JsonObject object;
     image(object, file)
-        .raw(u"foundIn", nullable(file.present, placeName(facts.libraryPlace)))
-        .raw(u"matchesSubprogram",
-             comparable ? (file.pe.image.machine == subprogram.pe.image.machine ? u"true" : u"false") : u"null")
+        .raw(u"foundIn", nullable(file.present(), placeName(facts.libraryPlace)))
+        .raw(u"matchesSubprogram", optionalFlag(diagnosis.libraryMatchesSubprogram))
         .raw(u"imports", valid ? array(imports) : u"null")
+        .raw(u"modules", valid ? modules(facts, diagnosis) : u"null")
         .raw(u"exports", array(exports))
         .raw(u"load", load);
     return object.take();
@@ -194,7 +217,7 @@ std::u16string formatJson(const InstallationFacts& facts, const Diagnosis& diagn
                .string(u"doctorVersion", facts.doctorVersion)
                .string(u"folder", facts.folder)
                .raw(u"subprogram", subprogram(facts))
-               .raw(u"cameraLibrary", library(facts))
+               .raw(u"cameraLibrary", library(facts, diagnosis))
                .raw(u"mainApplication", mainApplication(facts))
                .raw(u"unusedCopies", array(unused))
                .raw(u"findings", findings(diagnosis))

@@ -20,6 +20,9 @@ std::u16string_view placeName(DllPlace place) {
         case DllPlace::Missing: return u"missing";
         case DllPlace::Folder: return u"folder";
         case DllPlace::SystemFolder: return u"system folder";
+        case DllPlace::KnownDll: return u"known DLL";
+        case DllPlace::SideBySide: return u"side-by-side store";
+        case DllPlace::SideBySideUnverified: return u"unverified side-by-side";
         case DllPlace::ApiSet: return u"API set";
         case DllPlace::ApiSetUnknown: return u"unknown API set";
         case DllPlace::ApiSetUnverified: return u"unverified API set";

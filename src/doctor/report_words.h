@@ -12,7 +12,8 @@
 namespace camsub::doctor {
 
 std::u16string_view commandTitle(int command);
-// "folder", "system folder", "API set", "unknown API set", "unverified API set", "missing".
+// "folder", "system folder", "known DLL", "API set", "unknown API set", "unverified API set",
+// "side-by-side store", "unverified side-by-side", "missing".
 std::u16string_view placeName(DllPlace place);
 // "note", "warning", "stop".
 std::u16string_view severityName(Severity severity);

@@ -5,6 +5,7 @@
 // Every resource comes back as an owner whose destructor releases it, so the
 // logic only decides *when* a resource goes away, never *how*.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,18 @@ public:
                                   int showCommand) = 0;
 };
 
+// What the process's fault report names when the run ends through an
+// unhandled exception: the run's command and device, and the camera-library
+// export being called at that moment. Plain memory, written by the run and
+// read only by the fault report, on the faulting thread or while it waits.
+struct RunNote {
+    std::atomic<std::int32_t> command{0};
+    std::atomic<std::int32_t> device{0};
+    // A literal of the camera library's header, so it outlives any fault;
+    // null outside the camera library.
+    std::atomic<const char*> cameraExport{nullptr};
+};
+
 // Everything one run may use. The services are owned elsewhere (the Win32
 // entry or a test) and outlive the run.
 struct Platform {
@@ -132,6 +145,7 @@ struct Platform {
     Processes& processes;
     Windows& windows;
     Shell& shell;
+    RunNote& note;
 };
 
 }  // namespace camsub::platform

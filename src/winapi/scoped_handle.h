@@ -72,10 +72,24 @@ struct FileHandleTraits {
     static bool close(Value handle) { return ::CloseHandle(handle) != 0; }
 };
 
+// Searches of FindFirstFileW and its siblings, ended by FindClose.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static Value empty() { return INVALID_HANDLE_VALUE; }
+    static bool close(Value handle) { return ::FindClose(handle) != 0; }
+};
+
 struct MappedViewTraits {
     using Value = void*;
     static Value empty() { return nullptr; }
     static bool close(Value view) { return ::UnmapViewOfFile(view) != 0; }
+};
+
+// Regions reserved with VirtualAlloc, released whole.
+struct VirtualMemoryTraits {
+    using Value = void*;
+    static Value empty() { return nullptr; }
+    static bool close(Value region) { return ::VirtualFree(region, 0, MEM_RELEASE) != 0; }
 };
 
 struct ModuleTraits {
@@ -86,7 +100,9 @@ struct ModuleTraits {
 
 using ScopedKernelHandle = ScopedResource<KernelHandleTraits>;
 using ScopedFileHandle = ScopedResource<FileHandleTraits>;
+using ScopedFindHandle = ScopedResource<FindHandleTraits>;
 using ScopedMappedView = ScopedResource<MappedViewTraits>;
 using ScopedModule = ScopedResource<ModuleTraits>;
+using ScopedVirtualMemory = ScopedResource<VirtualMemoryTraits>;
 
 }  // namespace camsub::winapi

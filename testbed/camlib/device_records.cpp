@@ -33,6 +33,10 @@ std::vector<unsigned char> buildDeviceRecords(const std::vector<Camera>& cameras
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         unsigned char* record = records.data() + i * CAMSUB_DEVICE_RECORD_SIZE;
         const Camera& camera = cameras[i];
+        if (camera.record) {
+            std::memcpy(record, camera.record->data(), camera.record->size());
+            continue;
+        }
         writeUint16(record + CAMSUB_RECORD_PRODUCT_ID_OFFSET, camera.productId);
         writeUint16(record + CAMSUB_RECORD_VENDOR_ID_OFFSET, camera.vendorId);
         writeText(record + CAMSUB_RECORD_NAME_OFFSET, CAMSUB_RECORD_NAME_SIZE, camera.name, camera.nameUnterminated);

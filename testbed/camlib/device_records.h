@@ -9,8 +9,9 @@
 
 namespace camlib {
 
-// One record per camera. Every byte that no field sets (text tails included)
-// is 0xCC, so a reader that copies more than a text and its terminator shows it.
+// One record per camera, from its fields or its raw bytes. Every byte that no
+// field or raw byte sets (text tails included) is 0xCC, so a reader that
+// copies more than a text and its terminator shows it.
 std::vector<unsigned char> buildDeviceRecords(const std::vector<Camera>& cameras);
 
 // What fills a text field behind an unterminated text.

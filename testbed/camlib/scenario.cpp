@@ -54,11 +54,14 @@ public:
                 return failureAt(line, "there is no camera " + std::to_string(camera.index));
             }
             Camera& target = scenario_.cameras[camera.index];
+            if (target.record) return failureAt(line, "camera " + std::to_string(camera.index) + " is given by record");
             (camera.serial ? target.serialUnterminated : target.nameUnterminated) = true;
         }
-        if (scenario_.count && *scenario_.count > static_cast<std::int64_t>(scenario_.cameras.size())) {
-            return failureAt(countLine_, "count " + std::to_string(*scenario_.count) + " is more than the " +
-                                             std::to_string(scenario_.cameras.size()) + " cameras described");
+        const std::size_t arrayBytes = scenario_.cameras.size() * CAMSUB_DEVICE_RECORD_SIZE;
+        if (scenario_.listBytes && *scenario_.listBytes > arrayBytes) {
+            return failureAt(listBytesLine_, "list-bytes " + std::to_string(*scenario_.listBytes) +
+                                                 " is more than the " + std::to_string(arrayBytes) +
+                                                 " bytes of the cameras' records");
         }
         return scenario_;
     }
@@ -128,7 +131,6 @@ private:
         }
         if (key == "pending") return number(key, value, scenario_.pendingAnswers, 0);
         if (key == "count") {
-            countLine_ = currentLine_;
             std::int32_t count = 0;
             if (!number(key, value, count, kMinInt32)) return false;
             scenario_.count = count;
@@ -140,10 +142,22 @@ private:
             scenario_.announceUnload = true;
             return true;
         }
+        if (key == "absent" || key == "list-count" || key == "list-bytes") return parseLibrarySetting(key, value);
+        if (key == "ready" || key == "record") {
+            Camera* camera = currentCamera(key);
+            if (camera == nullptr) return false;
+            if (key == "ready") return number(key, value, camera->ready, kMinInt32);
+            if (fieldCameras_.count(scenario_.cameras.size() - 1) != 0) return fail("record follows a record field");
+            return recordBytes(value, *camera);
+        }
         if (key == "name" || key == "sn" || key == "vendor" || key == "product" || key == "chuser" ||
             key == "chiid" || key == "devtype" || key == "usb30" || key == "ptype") {
             Camera* camera = currentCamera(key);
             if (camera == nullptr) return false;
+            if (key != "usb30" && key != "ptype") {
+                if (camera->record) return fail(std::string(key) + " on a camera given by record");
+                fieldCameras_.insert(scenario_.cameras.size() - 1);
+            }
             if (key == "name") return text(key, rest, camera->name, CAMSUB_RECORD_NAME_SIZE);
             if (key == "sn") return text(key, rest, camera->serial, CAMSUB_RECORD_SN_SIZE);
             if (key == "vendor") return number(key, value, camera->vendorId, 0);
@@ -155,6 +169,53 @@ private:
             return number(key, value, camera->pType, kMinInt32);
         }
         return fail("unknown setting \"" + std::string(key) + "\"");
+    }
+
+    // What a recording of a real library adds: exports it lacks, a list count
+    // of its own, and a record array that ends early.
+    bool parseLibrarySetting(std::string_view key, std::string_view value) {
+        if (key == "absent") {
+            if (std::find(std::begin(kExportNames), std::end(kExportNames), value) == std::end(kExportNames)) {
+                return fail("absent needs an export name, not \"" + std::string(value) + "\"");
+            }
+            scenario_.absentExports.insert(std::string(value));
+            return true;
+        }
+        if (key == "list-count") {
+            std::int32_t count = 0;
+            if (!number(key, value, count, std::numeric_limits<std::int32_t>::min())) return false;
+            scenario_.listCount = count;
+            return true;
+        }
+        listBytesLine_ = currentLine_;
+        std::int32_t bytes = 0;
+        if (!number(key, value, bytes, 0)) return false;
+        scenario_.listBytes = static_cast<std::size_t>(bytes);
+        return true;
+    }
+
+    // Pairs of hexadecimal digits, blanks allowed between the pairs.
+    bool recordBytes(std::string_view value, Camera& camera) {
+        std::vector<unsigned char> bytes;
+        for (std::size_t i = 0; i < value.size();) {
+            if (isBlank(value[i])) {
+                ++i;
+                continue;
+            }
+            unsigned char byte = 0;
+            const auto [end, error] = std::from_chars(value.data() + i, value.data() + std::min(i + 2, value.size()),
+                                                      byte, 16);
+            if (error != std::errc{} || end != value.data() + i + 2) {
+                return fail("record needs pairs of hexadecimal digits, not \"" + std::string(value.substr(i, 2)) + "\"");
+            }
+            bytes.push_back(byte);
+            i += 2;
+        }
+        if (bytes.size() > CAMSUB_DEVICE_RECORD_SIZE) {
+            return fail("record is longer than " + std::to_string(CAMSUB_DEVICE_RECORD_SIZE) + " bytes");
+        }
+        camera.record = std::move(bytes);
+        return true;
     }
 
     bool parseFault(std::string_view value) {
@@ -172,26 +233,43 @@ private:
             unterminated_.emplace(TextField{camera, kind == "unterminated-sn"}, currentLine_);
             return true;
         }
-        if (kind == "crash" || kind == "hang") {
-            // A crash in the unload is caught by the loader, not reliably a crash of the host.
-            const bool unload = kind == "hang" && argument == kUnloadFault;
-            const bool known = unload || std::find(std::begin(kExportNames), std::end(kExportNames), argument) !=
-                                             std::end(kExportNames);
-            if (!known) {
-                return fail("fault " + std::string(kind) + " needs an export name" +
-                            (kind == "hang" ? " or unload" : "") + ", not \"" + std::string(argument) + "\"");
+        if (kind == "crash") {
+            // "crash EXPORT [KIND]": an export name has no blanks.
+            const std::size_t nameEnd = std::min(argument.find_first_of(" \t"), argument.size());
+            const std::string_view exportName = argument.substr(0, nameEnd);
+            const std::string_view crashKind = trimBlanks(argument.substr(nameEnd));
+            const std::optional<CrashKind> named = crashKindNamed(crashKind);
+            if (!crashKind.empty() && !named) {
+                return fail("fault crash takes a kind of " + std::string(kCrashKindNames) + ", not \"" +
+                            std::string(crashKind) + "\"");
             }
-            scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
+            if (!parseCrashOrHang(kind, exportName)) return false;
+            scenario_.crashKinds[std::string(exportName)] = named.value_or(CrashKind::AccessViolation);
             return true;
         }
+        if (kind == "hang") return parseCrashOrHang(kind, argument);
         return fail("unknown fault \"" + std::string(kind) +
                     "\" (null-list, unterminated-name, unterminated-sn, crash, hang)");
+    }
+
+    bool parseCrashOrHang(std::string_view kind, std::string_view argument) {
+        // A crash in the unload is caught by the loader, not reliably a crash of the host.
+        const bool unload = kind == "hang" && argument == kUnloadFault;
+        const bool known =
+            unload || std::find(std::begin(kExportNames), std::end(kExportNames), argument) != std::end(kExportNames);
+        if (!known) {
+            return fail("fault " + std::string(kind) + " needs an export name" + (kind == "hang" ? " or unload" : "") +
+                        ", not \"" + std::string(argument) + "\"");
+        }
+        scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
+        return true;
     }
 
     Scenario scenario_;
     int currentLine_ = 0;
     std::map<TextField, int> unterminated_;
-    int countLine_ = 0;
+    std::set<std::size_t> fieldCameras_;
+    int listBytesLine_ = 0;
     std::string error_;
 };
 
@@ -201,6 +279,11 @@ std::optional<Fault> Scenario::faultOf(std::string_view name) const {
     const auto found = faults.find(std::string(name));
     if (found == faults.end()) return std::nullopt;
     return found->second;
+}
+
+CrashKind Scenario::crashKindOf(std::string_view name) const {
+    const auto found = crashKinds.find(std::string(name));
+    return found == crashKinds.end() ? CrashKind::AccessViolation : found->second;
 }
 
 camsub::testbed::Result<Scenario> parseScenario(std::string_view text) { return Parser().parse(text); }

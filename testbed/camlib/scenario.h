@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "crashes.h"
 #include "toolkit/result.h"
 
 namespace camlib {
@@ -24,7 +26,10 @@ struct Camera {
     std::uint16_t devType = 0;
     std::int32_t isUsb30 = 0;
     std::int32_t pType = 0;
-    std::int32_t ready = 1;  // what ORVI_IsCameraReady answers; nothing sets it
+    std::int32_t ready = 1;  // what ORVI_IsCameraReady answers
+    // The record's bytes as they are, from its start (at most a whole record);
+    // when given, they replace the fields and the rest of the record is unset.
+    std::optional<std::vector<unsigned char>> record;
     bool nameUnterminated = false;
     bool serialUnterminated = false;
 };
@@ -42,9 +47,15 @@ struct Scenario {
     bool nullList = false;                 // ORVI_GetDeviceList leaves the pointer null
     bool announceUnload = false;           // the unload also writes a line to the host's standard output
     std::map<std::string, Fault> faults;   // by export name, or kUnloadFault
+    std::set<std::string> absentExports;   // not found by GetProcAddress
+    std::optional<std::int32_t> listCount; // what ORVI_GetDeviceList answers; default: the count
+    std::optional<std::size_t> listBytes;  // how much of the record array is readable; default: all
+    std::map<std::string, CrashKind> crashKinds;  // how each crash fault crashes
 
     std::int32_t deviceCount() const { return count.value_or(static_cast<std::int32_t>(cameras.size())); }
+    std::int32_t listAnswer() const { return listCount.value_or(deviceCount()); }
     std::optional<Fault> faultOf(std::string_view name) const;
+    CrashKind crashKindOf(std::string_view name) const;
 };
 
 // The scenario, or the first thing wrong with the text, as "<line>: <reason>".

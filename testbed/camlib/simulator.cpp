@@ -1,7 +1,9 @@
 #include "simulator.h"
 
+#include <cstring>
 #include <optional>
 
+#include "absent_exports.h"
 #include "device_records.h"
 #include "toolkit/line_log.h"
 #include "orvizil/camsub_camera_library.h"
@@ -16,7 +18,11 @@ constexpr std::size_t kLongestScenario = 1 << 20;
 struct State {
     std::wstring folder;
     std::optional<Scenario> scenario;
-    std::vector<unsigned char> records;
+    // The record array ends right before a page that cannot be read, so that
+    // a reader running past its readable bytes faults as it would in a real
+    // library whose array ends there.
+    camsub::winapi::ScopedVirtualMemory recordRegion;
+    unsigned char* records = nullptr;
     std::int32_t pendingAnswersGiven = 0;
 };
 
@@ -74,6 +80,24 @@ Scenario loadScenario() {
     return {};
 }
 
+// The first `readable` bytes of `bytes`, placed so that the next byte is the
+// first of a reserved page that is never committed. Null when the region
+// cannot be had.
+unsigned char* placeBeforeUnreadablePage(const std::vector<unsigned char>& bytes, std::size_t readable) {
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    const std::size_t page = system.dwPageSize;
+    const std::size_t committed = (readable + page - 1) / page * page;
+    camsub::winapi::ScopedVirtualMemory region(::VirtualAlloc(nullptr, committed + page, MEM_RESERVE, PAGE_NOACCESS));
+    if (!region.valid()) return nullptr;
+    auto* base = static_cast<unsigned char*>(region.get());
+    if (committed != 0 && ::VirtualAlloc(base, committed, MEM_COMMIT, PAGE_READWRITE) == nullptr) return nullptr;
+    unsigned char* array = base + committed - readable;
+    std::memcpy(array, bytes.data(), readable);
+    state().recordRegion = std::move(region);
+    return array;
+}
+
 // Returns only when the scenario gives `name` (an export, or the unload) no fault.
 void actOutFault(std::string_view name, std::string_view call) {
     const std::optional<Fault> fault = scenario().faultOf(name);
@@ -83,10 +107,7 @@ void actOutFault(std::string_view name, std::string_view call) {
         for (;;) ::Sleep(INFINITE);
     }
     logCall(std::string(call) + " crashes");
-    // A volatile store through a pointer the compiler cannot see is null:
-    // emitted as a real write, an access violation, never dropped or trapped.
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    crash(scenario().crashKindOf(name));
 }
 
 }  // namespace
@@ -97,6 +118,8 @@ void attach(HMODULE self) {
     cutToFolder(path.data());
     state().folder = path.c_str();
     logCall("load");
+    // Before LoadLibrary returns, so that no lookup ever sees an absent export.
+    if (!removeExportNames(self, scenario().absentExports)) logCall("absent exports could not be removed");
 }
 
 void detach(bool atProcessExit) {
@@ -112,14 +135,18 @@ const Scenario& scenario() {
     State& current = state();
     if (!current.scenario) {
         current.scenario = loadScenario();
-        current.records = buildDeviceRecords(current.scenario->cameras);
+        const std::vector<unsigned char> records = buildDeviceRecords(current.scenario->cameras);
+        if (!records.empty()) {
+            current.records =
+                placeBeforeUnreadablePage(records, current.scenario->listBytes.value_or(records.size()));
+        }
     }
     return *current.scenario;
 }
 
 void* deviceRecords() {
     scenario();
-    return state().records.empty() ? nullptr : state().records.data();
+    return state().records;
 }
 
 std::int32_t answerDeviceQuery(const char* exportName, std::int32_t deviceNo, std::int32_t Camera::*answer) {
@@ -150,7 +177,7 @@ std::int32_t answerDeviceList(void** records) {
     const bool nullList = scenario().nullList;
     // A null address is the caller's fault; nothing is written through it.
     if (records != nullptr) *records = nullList ? nullptr : deviceRecords();
-    const std::int32_t count = scenario().deviceCount();
+    const std::int32_t count = scenario().listAnswer();
     logCall(call + " -> " + std::to_string(count) + (nullList ? ", list null" : ""));
     return count;
 }

@@ -14,7 +14,8 @@
 
 namespace camlib {
 
-// Records the folder of the DLL and logs "load". Called from DllMain.
+// Records the folder of the DLL, logs "load", reads the scenario and takes
+// its absent exports out of the export table. Called from DllMain.
 void attach(HMODULE self);
 // Logs the unload: by FreeLibrary (reserved null) or at process exit, after
 // acting out an unload fault; with announce-unload, also says so on the host's
@@ -30,8 +31,9 @@ std::int32_t answerDeviceNum();
 // The count; the record array through `records` unless the list is null.
 std::int32_t answerDeviceList(void** records);
 
-// The scenario, read beside the DLL on first use. A malformed file is reported
-// once on stderr and then reads as the empty scenario: no cameras.
+// The scenario, read beside the DLL when it is loaded (its absent exports are
+// taken out then). A malformed file is reported once on stderr and then reads
+// as the empty scenario: no cameras.
 const Scenario& scenario();
 // The record array for ORVI_GetDeviceList; lives until the DLL is unloaded.
 void* deviceRecords();

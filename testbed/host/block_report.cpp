@@ -7,12 +7,11 @@
 #include <string_view>
 #include <type_traits>
 
+#include "text/utf8_decode.h"
 #include "toolkit/text_encoding.h"
 
 namespace camsub::host {
 
-using testbed::ChildEnd;
-using testbed::ChildResult;
 using testbed::concat;
 using testbed::escapeForJson;
 using testbed::escapeForTerminal;
@@ -89,30 +88,51 @@ std::string statusTerminal(const SharedBlock& block) {
 
 std::string jsonString(std::string_view bytes) { return concat("\"", escapeForJson(bytes), "\""); }
 
+// `"key": "text"` for valid UTF-8; else `"key": null, "keyHex": "43E9"`, so
+// that no byte is read as a character it is not (0xE9 is not C3 A9).
+std::string jsonBytes(std::string_view key, std::string_view bytes) {
+    if (isValidUtf8(bytes)) return concat("\"", key, "\": ", jsonString(bytes));
+    std::string hex;
+    for (const char byte : bytes) hex += format("%02X", static_cast<unsigned char>(byte));
+    return concat("\"", key, "\": null, \"", key, "Hex\": \"", hex, "\"");
+}
+
+bool exitedByItself(CamsubClientEnd end) {
+    return end == CAMSUB_CLIENT_COMPLETED || end == CAMSUB_CLIENT_BLOCK_NOT_OPENED ||
+           end == CAMSUB_CLIENT_BLOCK_NOT_MAPPED || end == CAMSUB_CLIENT_OTHER_EXIT_CODE;
+}
+
+std::string_view processEnd(CamsubClientEnd end) {
+    if (exitedByItself(end)) return "exited";
+    switch (end) {
+        case CAMSUB_CLIENT_CRASHED: return "crashed";
+        case CAMSUB_CLIENT_TIMED_OUT: return "timed-out";
+        default: return "not-started";
+    }
+}
+
 }  // namespace
 
-std::string describeChildEnd(const ChildResult& child) {
-    switch (child.end) {
-        case ChildEnd::Exited: return format("exit code %u", child.exitCode);
-        case ChildEnd::Crashed: return format("crashed with exception 0x%08X", child.exitCode);
-        case ChildEnd::TimedOut: return "timed out; terminated by the parent";
-        case ChildEnd::NotStarted: return concat("not started: ", child.failure);
+std::string describeChildEnd(const CamsubClientResult& run) {
+    if (exitedByItself(run.end)) return format("exit code %u", run.exitCode);
+    switch (run.end) {
+        case CAMSUB_CLIENT_CRASHED: return format("crashed with exception 0x%08X", run.exitCode);
+        case CAMSUB_CLIENT_TIMED_OUT: return "timed out; terminated by the parent";
+        default: return concat("not started: ", run.message);
     }
-    return {};
 }
 
 std::string formatTable(const RunReport& report) {
-    std::string out = concat("subprogram: ", describeChildEnd(report.child), "\n");
-    if (!report.block) return out.append("block: none (no mapping was made)\n");
-    const auto block = report.block->block();
-    if (!block) {
+    std::string out = concat("subprogram: ", describeChildEnd(report.run), "\n");
+    if (!report.mapping) return out.append("block: none (no mapping was made)\n");
+    if (!report.block) {
         out += format("block: the mapping holds %zu bytes, less than the block's %u; not decoded\n",
-                      report.block->size(), CAMSUB_BLOCK_SIZE);
+                      report.mapping->size, CAMSUB_BLOCK_SIZE);
         return out;
     }
-    const SharedBlock& b = *block;
-    out += concat("block \"", escapeForTerminal(toUtf8(report.block->name())), "\" (",
-                  mappingKindName(report.block->kind()), format(", %zu bytes)\n", report.block->size()));
+    const SharedBlock& b = *report.block;
+    out += concat("block \"", escapeForTerminal(report.mapping->name), "\" (", report.mapping->kind,
+                  format(", %zu bytes)\n", report.mapping->size));
     out += format("  %7s  %-12s %s\n", "offset", "field", "value");
     constexpr std::size_t kReservedFirst = offsetof(SharedBlock, reserved1);
     constexpr std::size_t kReservedLast = kReservedFirst + sizeof(SharedBlock::reserved1) - 1;
@@ -142,18 +162,18 @@ std::string formatTable(const RunReport& report) {
 }
 
 std::string formatJson(const RunReport& report) {
-    const ChildResult& child = report.child;
+    const CamsubClientResult& run = report.run;
     std::string out = "{\n";
-    out += concat("  \"subprogram\": {\"end\": \"", childEndName(child.end), "\", ",
-                  format("\"exitCode\": %u, ", child.exitCode), "\"description\": ", jsonString(describeChildEnd(child)),
-                  ",\n    \"output\": ", jsonString(child.output), ",\n    \"errorOutput\": ",
-                  jsonString(child.errorOutput), "},\n");
-    if (!report.block) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
-    out += concat("  \"mapping\": {\"name\": ", jsonString(toUtf8(report.block->name())), ", \"kind\": \"",
-                  mappingKindName(report.block->kind()), format("\", \"size\": %zu},\n", report.block->size()));
-    const auto block = report.block->block();
-    if (!block) return out.append("  \"block\": null\n}\n");
-    const SharedBlock& b = *block;
+    out += concat("  \"subprogram\": {\"end\": \"", processEnd(run.end), "\", ",
+                  format("\"exitCode\": %u, ", run.exitCode), "\"run\": \"", camsub_client_end_name(run.end),
+                  "\", \"description\": ", jsonString(describeChildEnd(run)), ",\n    ",
+                  jsonBytes("output", std::string_view(run.output, run.outputLength)), ",\n    ",
+                  jsonBytes("errorOutput", std::string_view(run.errorOutput, run.errorOutputLength)), "},\n");
+    if (!report.mapping) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
+    out += concat("  \"mapping\": {\"name\": ", jsonString(report.mapping->name), ", \"kind\": \"",
+                  report.mapping->kind, format("\", \"size\": %zu},\n", report.mapping->size));
+    if (!report.block) return out.append("  \"block\": null\n}\n");
+    const SharedBlock& b = *report.block;
     const auto [status, statusEnded] = fieldText(b.statusText);
     const ReservedBytes reserved = inspect(b.reserved1);
     out += "  \"block\": {\n";
@@ -165,7 +185,8 @@ std::string formatJson(const RunReport& report) {
                   ",\n");
     out += format("    \"IsUSB30\": %d, \"PType\": %d,\n", b.IsUSB30, b.PType);
     out += concat("    \"statusText\": ", jsonString(toUtf8(status)), format(", \"statusTextUnits\": %zu", status.size()),
-                  ", \"statusTextTerminated\": ", statusEnded ? "true" : "false", ",\n");
+                  ", \"statusTextTerminated\": ", statusEnded ? "true" : "false",
+                  ", \"status\": \"", camsub_client_status_name(run.status), "\",\n");
     out += "    \"devices\": [\n";
     for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
         const DeviceSlot& slot = b.devices[k];
@@ -174,8 +195,8 @@ std::string formatJson(const RunReport& report) {
         out += format("      {\"vendorId\": \"0x%04X\", \"productId\": \"0x%04X\", \"ChiID\": %u, \"nDevType\": %u, "
                       "\"chUser\": \"0x%02X\",\n",
                       slot.vendorId, slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
-        out += concat("       \"name\": ", jsonString(name), ", \"nameTerminated\": ", nameEnded ? "true" : "false",
-                      ", \"SN\": ", jsonString(sn), ", \"SNTerminated\": ", snEnded ? "true" : "false", "}",
+        out += concat("       ", jsonBytes("name", name), ", \"nameTerminated\": ", nameEnded ? "true" : "false",
+                      ", ", jsonBytes("SN", sn), ", \"SNTerminated\": ", snEnded ? "true" : "false", "}",
                       k + 1 < CAMSUB_DEVICE_SLOT_COUNT ? ",\n" : "\n");
     }
     out += "    ]\n  }\n}\n";

@@ -45,6 +45,8 @@ const char* const kHostUsage =
     "  --exe PATH         the subprogram (default: orviZILCAMSub.exe beside camsub-host.exe)\n"
     "  --cwd DIR          the subprogram's working directory (default: camsub-host's)\n"
     "  --timeout-ms N     terminate the subprogram after N ms (default: 30000)\n"
+    "  --dump-folder DIR  before terminating it, write a minidump of it into DIR\n"
+    "                     (default: the folder CAMSUB_DUMP_FOLDER names, else no dump)\n"
     "  --json             print one JSON object instead of the table; the subprogram's\n"
     "                     output is then inside it and not passed through\n"
     "  --help             this text\n"
@@ -80,7 +82,7 @@ Result<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments)
         }
         const bool takesValue = argument == L"--name" || argument == L"--size" || argument == L"--mapping" ||
                                 argument == L"--fill" || argument == L"--exe" || argument == L"--cwd" ||
-                                argument == L"--timeout-ms";
+                                argument == L"--timeout-ms" || argument == L"--dump-folder";
         if (!takesValue) {
             return Failure{concat("unknown option ", toUtf8(argument), " (subprogram arguments go after --)")};
         }
@@ -109,6 +111,8 @@ Result<HostOptions> parseHostOptions(const std::vector<std::wstring>& arguments)
             options.subprogram = *text;
         } else if (argument == L"--cwd") {
             options.workingDirectory = *text;
+        } else if (argument == L"--dump-folder") {
+            options.dumpFolder = *text;
         } else {
             const auto ms = parseNumber(*text, 24UL * 3600 * 1000);
             if (!ms) return Failure{"--timeout-ms takes a number of milliseconds"};

@@ -20,6 +20,7 @@ struct HostOptions {
     std::filesystem::path subprogram;  // empty: orviZILCAMSub.exe beside camsub-host.exe
     std::filesystem::path workingDirectory;
     std::chrono::milliseconds timeout{30000};
+    std::filesystem::path dumpFolder;  // empty: CAMSUB_DUMP_FOLDER, or no dump of a hung run
     bool json = false;
     bool help = false;
     std::vector<std::wstring> subprogramArguments;

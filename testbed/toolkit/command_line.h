@@ -1,7 +1,6 @@
 #pragma once
 
-// The one command line a Windows program receives, made from separate
-// arguments the way a parent must quote them.
+// The quoting of camsub_client (client/command_line.h) for the stand-ins' wide texts.
 
 #include <filesystem>
 #include <string>

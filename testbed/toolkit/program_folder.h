@@ -1,8 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
+#include "client/win32/module_folder.h"
 #include "orvizil/camsub_block.h"
 
 namespace camsub::testbed {
@@ -11,6 +11,6 @@ namespace camsub::testbed {
 inline constexpr std::wstring_view kSubprogramFile = CAMSUB_SUBPROGRAM_FILE(L);
 
 // The folder of the running executable: the build's or the installation's bin.
-std::filesystem::path programFolder();
+using client::programFolder;
 
 }  // namespace camsub::testbed

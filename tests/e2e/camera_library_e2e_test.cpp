@@ -29,13 +29,6 @@ const char* const kOneCamera = "camera\nname Cam\nsn S\nusb30 1\nptype 2\n";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// What the process itself wrote to its standard output. Wine's debugger
-// reports a crash on the crashed process's standard output, after everything
-// the process wrote; the report is cut off.
-std::string writtenByTheProcess(const std::string& output) {
-    return output.substr(0, output.find("Unhandled exception: "));
-}
-
 // The names of the DLLs a module imports, read from its import directory.
 std::vector<std::string> importedDlls(const std::filesystem::path& module) {
     const winapi::ScopedModule image(::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
@@ -199,8 +192,9 @@ TEST_F(CameraFaultE2eTest, EveryLinePrintedBeforeTheLibraryFailsReachesTheParent
 
         const RunResult result = run({L"-d0", c.command}, kFaultTimeout);
 
-        EXPECT_EQ(result.end, c.end) << childEndName(result.end);
-        EXPECT_EQ(writtenByTheProcess(result.output), trace(c.lines));
+        EXPECT_EQ(result.end, c.end) << processEndName(result.end);
+        // No debugger adds its report: the output is the run's own, whole.
+        EXPECT_EQ(result.output, trace(c.lines));
     }
 }
 
@@ -230,7 +224,7 @@ TEST_F(CameraFaultE2eTest, TheOutcomeIsWrittenBeforeTheLibraryIsUnloaded) {
 
         const RunResult result = run({L"-d0", c.command}, kFaultTimeout);
 
-        EXPECT_EQ(result.end, ChildEnd::TimedOut) << childEndName(result.end);
+        EXPECT_EQ(result.end, ChildEnd::TimedOut) << processEndName(result.end);
         EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\n" + c.lines));
         const SharedBlock after = *block->block();
         EXPECT_EQ(after.resultCode, 0);

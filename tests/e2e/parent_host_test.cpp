@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_library_support.h"
 #include "e2e_support.h"
 
 namespace camsub::e2e {
@@ -61,6 +62,21 @@ TEST_F(ParentHostTest, JsonReportHoldsTheOutputAndEveryField) {
     EXPECT_TRUE(contains(run.output, R"("nameTerminated": false)")) << run.output;
 }
 
+TEST_F(ParentHostTest, JsonReportGivesBytesThatAreNotUtf8AsHex) {
+    installCameraLibrary(folder_);
+    // The byte 0xE9 and the UTF-8 pair C3 A9 must not read alike.
+    writeScenario(folder_, "camera\nname Caf\xE9\nsn S\xC3\xA9\ncamera\nname Caf\xC3\xA9\nsn SN\n");
+    const RunResult run = runHost({L"--json", L"--", L"-d0", L"-c5"});
+
+    EXPECT_EQ(run.exitCode, 0u) << run.errorOutput;
+    EXPECT_TRUE(contains(run.output, R"("name": null, "nameHex": "436166E9", "nameTerminated": true, "SN": "S)" "\xC3\xA9"))
+        << run.output;
+    EXPECT_TRUE(contains(run.output, R"("name": "Caf)" "\xC3\xA9" R"(", "nameTerminated": true, "SN": "SN")")) << run.output;
+    // The trace holds the byte too, so it is given as hex as well.
+    EXPECT_TRUE(contains(run.output, R"("output": null, "outputHex": ")")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("status": "device-list-done")")) << run.output;
+}
+
 TEST_F(ParentHostTest, JsonReportWithoutAMappingSaysSo) {
     const RunResult run = runHost({L"--json", L"--mapping", L"none", L"--", L"-c0"});
 
@@ -94,19 +110,21 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
     const struct {
         const char* name;
         std::wstring fault;
+        std::wstring timeoutMs;
         std::uint32_t hostExitCode;
         std::string report;
         std::string message;
     } cases[] = {
-        {"hang", L"hang", 124, "subprogram: timed out; terminated by the parent",
+        {"hang", L"hang", L"1500", 124, "subprogram: timed out; terminated by the parent",
          "did not end within 1500 ms and was terminated"},
-        {"crash", L"crash", 125, "subprogram: crashed with exception 0xC0000005", "crashed"},
+        // Under Wine a crash starts its debugger, which takes seconds on a busy machine to end the process.
+        {"crash", L"crash", L"15000", 125, "subprogram: crashed with exception 0xC0000005", "crashed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto block = makeBlock({uniqueBlockName(), MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0x00});
         ASSERT_TRUE(block);
-        const RunResult run = runHost({L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", L"1500",
+        const RunResult run = runHost({L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", c.timeoutMs,
                                        L"--", c.fault});
 
         EXPECT_EQ(run.end, ChildEnd::Exited) << "the parent itself must end normally";

@@ -10,29 +10,35 @@ namespace {
 
 ScriptedCameraLibrary* active = nullptr;
 
+void record(std::string call) {
+    const char* noted = active->note.cameraExport.load();
+    active->notedAtCalls.push_back(noted == nullptr ? "outside" : noted);
+    active->calls.push_back(std::move(call));
+}
+
 std::int32_t isUsb30(std::int32_t deviceNo) {
-    active->calls.push_back("ORVI_IsUSB30(" + std::to_string(deviceNo) + ")");
+    record("ORVI_IsUSB30(" + std::to_string(deviceNo) + ")");
     return active->script.isUsb30;
 }
 
 std::int32_t getPType(std::int32_t deviceNo) {
-    active->calls.push_back("ORVI_GetPType(" + std::to_string(deviceNo) + ")");
+    record("ORVI_GetPType(" + std::to_string(deviceNo) + ")");
     return active->script.pType;
 }
 
 std::int32_t isCameraReady(std::int32_t deviceNo) {
-    active->calls.push_back("ORVI_IsCameraReady(" + std::to_string(deviceNo) + ")");
+    record("ORVI_IsCameraReady(" + std::to_string(deviceNo) + ")");
     return 1;
 }
 
 std::int32_t getDeviceNum() {
-    active->calls.push_back("ORVI_GetDeviceNum()");
+    record("ORVI_GetDeviceNum()");
     const std::vector<std::int32_t>& answers = active->script.deviceNumAnswers;
     return answers[std::min(active->deviceNumCalls++, answers.size() - 1)];
 }
 
 std::int32_t getDeviceList(void** records) {
-    active->calls.push_back(std::string("ORVI_GetDeviceList(") +
+    record(std::string("ORVI_GetDeviceList(") +
                             (records == nullptr ? "null" : *records == nullptr ? "&null" : "&set") + ")");
     if (records != nullptr) *records = const_cast<unsigned char*>(active->script.records);
     return active->script.listCount;
@@ -57,7 +63,7 @@ void writeText(unsigned char* field, std::size_t fieldSize, const std::string& t
 }  // namespace
 
 ScriptedCameraLibrary::ScriptedCameraLibrary(platform::fake::FakePlatform& fake, unsigned exports)
-    : calls(fake.calls) {
+    : calls(fake.calls), note(fake.note) {
     active = this;
     std::map<std::string, platform::ExportAddress> table;
     if (exports & kIsUsb30) table[CAMSUB_EXPORT_IS_USB30] = exportAddress(&isUsb30);

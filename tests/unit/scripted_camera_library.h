@@ -44,6 +44,9 @@ public:
 
     CameraScript script;
     platform::fake::CallLog& calls;
+    // What the run's note named at each call: the export, or "outside".
+    std::vector<std::string> notedAtCalls;
+    const platform::RunNote& note;
     std::size_t deviceNumCalls = 0;
 };
 

@@ -33,17 +33,12 @@ bool isFile(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-ExaminedFile examineFile(const std::wstring& path, std::span<const std::string_view> wantedExports) {
+ExaminedFile examineFile(const std::wstring& path) {
     ExaminedFile file;
     file.path = winapi::fromWide(path);
     if (!isFile(path)) return file;
-    file.present = true;
     FileByteSource source(path);
-    if (!source.opened()) {
-        file.pe.defect = PeDefect::Unreadable;
-        return file;
-    }
-    file.pe = readPeImage(source, wantedExports);
+    file.pe = source.opened() ? readPeImage(source) : PeReadResult{PeDefect::Unreadable, {}};
     return file;
 }
 

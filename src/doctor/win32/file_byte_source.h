@@ -28,8 +28,8 @@ private:
 // True when `path` names a file (not a folder).
 bool isFile(const std::wstring& path);
 
-// Reads what the PE reader finds in the file at `path`; `present` false when
-// there is no such file.
-ExaminedFile examineFile(const std::wstring& path, std::span<const std::string_view> wantedExports);
+// Reads what the PE reader finds in the file at `path`; the defect Missing
+// when there is no such file.
+ExaminedFile examineFile(const std::wstring& path);
 
 }  // namespace camsub::doctor::win32

@@ -7,6 +7,7 @@
 
 #include "doctor/contract.h"
 #include "doctor/win32/file_byte_source.h"
+#include "doctor/win32/module_files.h"
 #include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
 #include "doctor/win32/system_probes.h"
@@ -15,12 +16,11 @@
 namespace camsub::doctor::win32 {
 namespace {
 
-
 LoadFacts loadCheck(const InstallationFacts& facts, const std::wstring& folder) {
     // Whatever was found, the system's own search and loader have the last
     // word: a library found nowhere, or a file that is no image, is asked for
     // all the same, and the system's refusal is the answer.
-    if (facts.library.present && facts.library.pe.headersRead() && facts.library.pe.image.machine != doctorMachine()) {
+    if (facts.library.pe.headersRead() && facts.library.pe.image.machine != doctorMachine()) {
         return {LoadCheck::SkippedOtherArchitecture, 0, {}};
     }
     // The bare name is searched in this process's own folder: only there is it
@@ -53,28 +53,27 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     facts.folder = winapi::fromWide(folder);
 
     const std::wstring subprogramPath = join(folder, winapi::toWide(kSubprogramFile));
-    facts.subprogram = examineFile(subprogramPath, {});
-    if (facts.subprogram.present) facts.subprogramVersion = fileVersion(subprogramPath);
+    facts.subprogram = examineFile(subprogramPath);
+    if (facts.subprogram.present()) facts.subprogramVersion = fileVersion(subprogramPath);
     // A subprogram that cannot be read is taken to be of the doctor's own architecture.
-    const std::uint16_t machine = facts.subprogram.pe.headersRead() && facts.subprogram.present
-                                      ? facts.subprogram.pe.image.machine
-                                      : doctorMachine();
+    const std::uint16_t machine =
+        facts.subprogram.pe.headersRead() ? facts.subprogram.pe.image.machine : doctorMachine();
 
     const SearchRule rule = subprogramSearchRule(folder, machine);
     const std::wstring libraryFile = winapi::toWide(kCameraLibraryFile);
     std::wstring libraryPath = join(folder, libraryFile);
     facts.libraryPlace = rule.find(libraryFile, &libraryPath);
-    facts.library = examineFile(libraryPath, kCameraExportNames);
-    if (facts.library.present && facts.library.pe.headersRead()) {
-        // The library's imports are searched by a loader of the library's own architecture.
-        const SearchRule importRule = subprogramSearchRule(folder, facts.library.pe.image.machine);
-        for (const std::string& dll : facts.library.pe.image.importedDlls) {
-            facts.imports.push_back({dll, findImport(importRule, dll)});
-        }
+    facts.library = examineFile(libraryPath);
+    if (facts.library.pe.headersRead()) {
+        const LoaderRule loader{machine, winapi::fromWide(rule.folder), winapi::fromWide(rule.systemFolder),
+                                knownDlls()};
+        SystemModuleFiles files;
+        facts.closure = walkClosure(kCameraLibraryFileBytes, facts.library.path, facts.libraryPlace, facts.library.pe,
+                                    loader, files);
     }
     if (load) facts.load = loadCheck(facts, folder);
 
-    facts.mainApplication = examineFile(join(folder, winapi::toWide(kMainApplicationFile)), {});
+    facts.mainApplication = examineFile(join(folder, winapi::toWide(kMainApplicationFile)));
 
     std::vector<std::wstring> librarySearched{folder};
     if (!rule.systemFolder.empty()) librarySearched.push_back(rule.systemFolder);

@@ -33,16 +33,17 @@ std::wstring systemText(decltype(&::GetSystemDirectoryW) get) {
 // result says nothing certain, so only an answer it wrote into `present` counts.
 using ApiSetQueryApiSetPresenceFunction = LONG(WINAPI*)(PCUNICODE_STRING, PBOOLEAN);
 
-DllPlace askSystemForApiSet(const std::string& dll) {
+}  // namespace
+
+DllPlace askSystemForApiSet(std::string_view dll) {
     const winapi::ScopedModule ntdll = winapi::loadSystemLibrary(L"ntdll.dll");
     const auto query =
         winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
     // The contract's name, without the file extension (in any case).
     const std::string_view contract =
-        dll.size() > 4 && equalIgnoringAsciiCase(std::string_view(dll).substr(dll.size() - 4), ".dll")
-            ? std::string_view(dll).substr(0, dll.size() - 4)
-            : std::string_view(dll);
+        dll.size() > 4 && equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll") ? dll.substr(0, dll.size() - 4)
+                                                                                     : dll;
     std::wstring wide = winapi::toWide(widenBytes(contract));
     UNICODE_STRING text{};
     text.Buffer = wide.data();
@@ -54,8 +55,6 @@ DllPlace askSystemForApiSet(const std::string& dll) {
     if (present == kNoAnswer) return DllPlace::ApiSetUnverified;
     return present ? DllPlace::ApiSet : DllPlace::ApiSetUnknown;
 }
-
-}  // namespace
 
 std::uint16_t doctorMachine() {
 #if defined(__x86_64__) || defined(_M_X64)
@@ -101,11 +100,6 @@ SearchRule subprogramSearchRule(const std::wstring& folder, std::uint16_t machin
     if ((winapi::kCameraLibrarySearchFlags & kApplicationFolderFlags) != 0) rule.folder = folder;
     if ((winapi::kCameraLibrarySearchFlags & kSystemFolderFlags) != 0) rule.systemFolder = systemFolderFor(machine);
     return rule;
-}
-
-DllPlace findImport(const SearchRule& rule, const std::string& dll) {
-    if (isApiSetName(dll)) return askSystemForApiSet(dll);
-    return rule.find(winapi::toWide(widenBytes(dll)));
 }
 
 }  // namespace camsub::doctor::win32

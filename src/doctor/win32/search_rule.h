@@ -29,7 +29,7 @@ struct SearchRule {
 // The rule for a subprogram in `folder` whose processes are of `machine`.
 SearchRule subprogramSearchRule(const std::wstring& folder, std::uint16_t machine);
 
-// How the rule finds an imported DLL; API set names are asked of the system.
-DllPlace findImport(const SearchRule& rule, const std::string& dll);
+// ApiSet, ApiSetUnknown or ApiSetUnverified: what this system says of the API set `dll`.
+DllPlace askSystemForApiSet(std::string_view dll);
 
 }  // namespace camsub::doctor::win32

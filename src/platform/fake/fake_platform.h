@@ -143,9 +143,10 @@ struct FakePlatform {
     FakeProcesses processes{calls};
     FakeWindows windows{calls, clock};
     FakeShell shell{calls};
+    RunNote note;
 
     Platform platform() {
-        return Platform{console, fileMappings, libraries, clock, processes, windows, shell};
+        return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note};
     }
 };
 

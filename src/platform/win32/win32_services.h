@@ -86,8 +86,10 @@ struct Win32Platform {
     Win32Processes processes;
     Win32Windows windows;
     Win32Shell shell;
+    // Read by the fault report (src/fault/win32), which the entry installs over it.
+    RunNote note;
 
-    Platform platform() { return Platform{console, fileMappings, libraries, clock, processes, windows, shell}; }
+    Platform platform() { return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note}; }
 };
 
 }  // namespace camsub::platform::win32

@@ -20,11 +20,33 @@ constexpr std::wstring_view kDoctor = L"camsub-doctor.exe";
 
 std::filesystem::path fixture(std::wstring_view name) { return binFolder() / L"doctor-fixtures" / name; }
 
-// The doctor of fixture `name`, run in `workingDirectory` (default: its folder).
+// The table with each value that runs on over several lines (to fit 80
+// columns) joined again, so that a test can look for a whole text.
+std::string unwrapped(const std::string& table) {
+    const std::string runOn = "\r\n" + std::string(20, ' ');
+    std::string joined;
+    std::size_t start = 0;
+    for (std::size_t at = table.find(runOn); at != std::string::npos; at = table.find(runOn, start)) {
+        joined.append(table, start, at - start);
+        joined += ' ';
+        start = at + runOn.size();
+    }
+    joined.append(table, start);
+    return joined;
+}
+
+// The doctor in `folder`, run in `workingDirectory` (default: that folder), its table unwrapped.
+RunResult doctorIn(const std::filesystem::path& folder, const std::vector<std::wstring>& arguments = {},
+                   const std::filesystem::path& workingDirectory = {}) {
+    RunResult result = runProgram(folder / kDoctor, arguments, workingDirectory.empty() ? folder : workingDirectory);
+    result.output = unwrapped(result.output);
+    return result;
+}
+
+// The doctor of fixture `name`.
 RunResult doctor(std::wstring_view name, const std::vector<std::wstring>& arguments = {},
                  const std::filesystem::path& workingDirectory = {}) {
-    const std::filesystem::path folder = fixture(name);
-    return runProgram(folder / kDoctor, arguments, workingDirectory.empty() ? folder : workingDirectory);
+    return doctorIn(fixture(name), arguments, workingDirectory);
 }
 
 // A path as the doctor prints it in its table.
@@ -83,6 +105,15 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
          crlf("\norviZIL.exe         present beside the subprogram\n"), commandLines(true, true, true, true, true)});
     EXPECT_FALSE(contains(table.output, "stop "));
     EXPECT_FALSE(contains(table.output, "warning "));
+    // As printed, each line fits 80 columns but for a path too long for its column.
+    const RunResult printed = runProgram(folder / kDoctor, {}, folder);
+    for (std::size_t start = 0, end; start < printed.output.size(); start = end + 2) {
+        end = printed.output.find("\r\n", start);
+        const std::string line = printed.output.substr(start, end - start);
+        if (line.size() > 80) {
+            EXPECT_EQ(line.find(' ', 20), std::string::npos) << line;
+        }
+    }
 
     const RunResult object = doctor(L"good", {L"--json", L"--load"});
     EXPECT_EQ(object.exitCode, 0u) << object.output;
@@ -326,6 +357,102 @@ TEST(DoctorE2eTest, ArgumentsVersionAndAnotherFolder) {
                  "\"load\":{\"result\":\"skipped\",",
                  "--load loads the library exactly as orviZILCAMSub.exe does only from the doctor's "
                  "own folder"});
+}
+
+// Stops found deeper in the library's closure: each names the module, what it
+// lacks and the remedy, and stops the camera commands.
+TEST(DoctorE2eTest, FaultsDeeperInTheClosureAreNamedWithTheirRemedy) {
+    struct Case {
+        std::wstring_view folder;
+        std::vector<std::string> parts;
+        // Windows refuses a library whose import is missing (error 127); Wine
+        // binds it to a stub that fails only when called.
+        bool loadFailsUnderWine = true;
+    };
+    const auto in = [](std::wstring_view folder, std::wstring_view file) { return shown(fixture(folder) / file); };
+    const std::vector<Case> cases{
+        {L"missing-two-levels-down",
+         {crlf("\n  imports           camsub_fixture_helper.dll: folder\n"),
+          crlf("\n  imports             camsub_fixture_absent.dll: missing\n"),
+          "stop                ORVIZIL_CAM.dll needs camsub_fixture_helper.dll, which needs camsub_fixture_absent.dll, "
+          "which is neither in " +
+              shown(fixture(L"missing-two-levels-down")) +
+              " nor in the system folder: copy it beside orviZILCAMSub.exe (stops commands 1, 2, 5)"}},
+        {L"helper-of-other-bitness",
+         {crlf("\n  imports           camsub_fixture_helper.dll: folder, x86\n"),
+          "stop                " + in(L"helper-of-other-bitness", L"camsub_fixture_helper.dll") +
+              " is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit); it is the camsub_fixture_helper.dll the loader "
+              "finds first (ORVIZIL_CAM.dll needs camsub_fixture_helper.dll): the vendor's x64 package holds the right "
+              "camsub_fixture_helper.dll; copy that one beside orviZILCAMSub.exe (stops commands 1, 2, 5)"}},
+        {L"missing-function",
+         {"stop                ORVIZIL_CAM.dll imports camsub_fixture_helper.dll!camsub_fixture_helper_extra which " +
+          in(L"missing-function", L"camsub_fixture_helper.dll") +
+          " does not export: the camsub_fixture_helper.dll found is another version than the one the library was "
+          "built with; copy the camsub_fixture_helper.dll that came with the library beside orviZILCAMSub.exe (stops "
+          "commands 1, 2, 5)"},
+         false},
+        {L"missing-runtime",
+         {"ORVIZIL_CAM.dll needs msvcp140_codecvt_ids.dll, which is neither in " +
+          shown(fixture(L"missing-runtime")) +
+          " nor in the system folder: it is part of Microsoft's C/C++ run-time: install the Microsoft Visual C++ "
+          "Redistributable 2015-2022 for x64 (stops commands 1, 2, 5)"}},
+        {L"debug-runtime",
+         {"vcruntime140d.dll is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "
+          "the library is a debug build; ask its vendor for the release build (stops commands 1, 2, 5)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.folder));
+        const RunResult table = doctor(c.folder);
+        EXPECT_EQ(table.exitCode, 1u) << table.output;
+        std::vector<std::string> parts = c.parts;
+        parts.push_back(commandLines(false, false, true, true, false));
+        expectParts(table.output, parts);
+
+        // The system agrees: the library cannot be loaded.
+        const RunResult loaded = doctor(c.folder, {L"--json", L"--load"});
+        EXPECT_EQ(loaded.exitCode, 1u);
+        EXPECT_EQ(loaded.output.find('\n'), loaded.output.size() - 1) << "one JSON document";
+        expectParts(loaded.output, {"\"exitCode\":1}"});
+        if (c.loadFailsUnderWine) expectParts(loaded.output, {"\"load\":{\"result\":\"failed\","});
+    }
+}
+
+TEST(DoctorE2eTest, AMissingDelayLoadedDllIsAWarningAndTheLibraryLoads) {
+    const RunResult table = doctor(L"missing-delay-load", {L"--load"});
+    EXPECT_EQ(table.exitCode, 0u) << table.output;
+    expectParts(table.output,
+                {crlf("\n  imports           camsub_fixture_absent.dll: missing, delay-loaded\n"),
+                 "warning             ORVIZIL_CAM.dll needs camsub_fixture_absent.dll, which is neither in " +
+                     shown(fixture(L"missing-delay-load")) +
+                     " nor in the system folder: copy it beside orviZILCAMSub.exe; the library loads, but fails when "
+                     "it first uses camsub_fixture_absent.dll\r\n",
+                 crlf("\n  load              loaded\n"), commandLines(true, true, true, true, true)});
+
+    const RunResult object = doctor(L"missing-delay-load", {L"--json"});
+    EXPECT_EQ(object.exitCode, 0u);
+    expectParts(object.output, {"{\"name\":\"camsub_fixture_absent.dll\",\"path\":null,\"where\":\"missing\","
+                                "\"found\":false,\"validImage\":null,\"architecture\":null,\"matchesSubprogram\":null,"
+                                "\"delayLoaded\":true,\"importedBy\":[\"ORVIZIL_CAM.dll\"]}",
+                                "{\"id\":\"delay-import-missing\",\"severity\":\"warning\",\"stopsCommands\":[],"});
+}
+
+TEST(DoctorE2eTest, AFolderWhosePathHoldsASemicolonIsNamedAsTheCause) {
+    TestFolder parent;
+    const std::filesystem::path folder = parent.path() / L"orvi;ZIL";
+    std::filesystem::create_directory(folder);
+    for (const wchar_t* file : {L"orviZILCAMSub.exe", L"camsub-doctor.exe", L"ORVIZIL_CAM.dll", L"orviZIL.exe"}) {
+        std::filesystem::copy_file(fixture(L"good") / file, folder / file);
+    }
+    const RunResult table = doctorIn(folder, {L"--load"});
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(table.exitCode, 1u) << table.output;
+    const std::string stop = "\r\nstop                the path of " + shown(folder) +
+                             " contains ';', which the system's DLL search takes for the end of a folder: no DLL is "
+                             "loaded from this folder, ORVIZIL_CAM.dll included: install into a folder whose path has "
+                             "no ';' (stops commands 1, 2, 5)\r\n";
+    expectParts(table.output, {stop, commandLines(false, false, true, true, false)});
+    // Before anything else found there: the failed load is its consequence.
+    EXPECT_LT(table.output.find(stop), table.output.find("could not be loaded")) << table.output;
 }
 
 TEST(DoctorE2eTest, TheDoctorCarriesTheProjectVersion) {

@@ -22,6 +22,13 @@ void writeScenario(const TestFolder& folder, std::string_view text) {
     if (!file) ADD_FAILURE() << "cannot write the scenario into " << folder.path().string();
 }
 
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 std::vector<std::string> readCallLog(const TestFolder& folder) {
     std::ifstream file(folder.path() / L"ORVIZIL_CAM.calls.log", std::ios::binary);
     std::vector<std::string> lines;

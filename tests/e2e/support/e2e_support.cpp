@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "toolkit/command_line.h"
 #include "toolkit/program_folder.h"
 #include "toolkit/text_encoding.h"
 
@@ -60,12 +61,12 @@ std::optional<ParentBlock> makeBlock(const BlockRequest& request) {
 
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                      const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
-    testbed::ChildRequest request;
-    request.program = program;
-    request.arguments = arguments;
-    request.workingDirectory = workingDirectory;
-    request.timeout = timeout;
-    RunResult result = testbed::runChild(request);
+    client::ProcessRequest request;
+    request.program = program.wstring();
+    request.commandLine = testbed::buildCommandLine(program, arguments);
+    request.workingDirectory = workingDirectory.wstring();
+    request.timeoutMs = static_cast<std::uint32_t>(timeout.count());
+    RunResult result = client::runProcess(request);
     if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
     return result;
 }

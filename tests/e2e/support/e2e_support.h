@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/child_process.h"
+#include "client/win32/process_runner.h"
 #include "orvizil/camsub_block.h"
 #include "toolkit/parent_block.h"
 #include "toolkit/program_folder.h"
@@ -30,11 +30,13 @@
 namespace camsub::e2e {
 
 using testbed::BlockRequest;
-using testbed::ChildEnd;
 using testbed::MappingKind;
 using testbed::ParentBlock;
+// The programs are started by camsub_client's runner, as its own runs are.
+using ChildEnd = client::ProcessEnd;
+using client::processEndName;
 // end, exitCode, output (stdout bytes), errorOutput (stderr bytes), failure.
-using RunResult = testbed::ChildResult;
+using RunResult = client::ProcessResult;
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{20000};
 inline constexpr std::wstring_view kSubprogram = testbed::kSubprogramFile;

@@ -48,7 +48,7 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
     };
     const std::vector<Case> cases{
         {"subprogram-missing",
-         [](InstallationFacts& f) { f.subprogram.present = false; },
+         [](InstallationFacts& f) { f.subprogram.pe.defect = PeDefect::Missing; },
          {1, 2, 3, 4, 5},
          u"orviZILCAMSub.exe is not in C:\\orviZIL"},
         {"subprogram-not-pe",
@@ -57,7 +57,7 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          u"MZ signature"},
         {"library-missing",
          [](InstallationFacts& f) {
-             f.library.present = false;
+             f.library.pe.defect = PeDefect::Missing;
              f.libraryPlace = DllPlace::Missing;
          },
          {1, 2, 5},
@@ -76,12 +76,12 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          u"ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install the x64 build of "
          u"ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe"},
         {"import-missing",
-         [](InstallationFacts& f) { f.imports[1].place = DllPlace::Missing; },
+         [](InstallationFacts& f) { f.closure.modules[2] = closureModule("dependency.dll", DllPlace::Missing); },
          {1, 2, 5},
          u"needs dependency.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside"},
         {"api-set-unknown",
          [](InstallationFacts& f) {
-             f.imports.push_back({"api-ms-win-core-future-l1-1-0.dll", DllPlace::ApiSetUnknown});
+             addModule(f.closure, closureModule("api-ms-win-core-future-l1-1-0.dll", DllPlace::ApiSetUnknown));
          },
          {1, 2, 5},
          u"api-ms-win-core-future-l1-1-0.dll, which this system does not provide"},
@@ -91,8 +91,13 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          },
          {1, 2, 5},
          u"could not be loaded: error 126, The specified module could not be found."},
+        {"folder-not-searchable",
+         [](InstallationFacts& f) { f.folder = u"C:\\orviZIL;1"; },
+         {1, 2, 5},
+         u"the path of C:\\orviZIL;1 contains ';', which the system's DLL search takes for the end of a folder: no "
+         u"DLL is loaded from this folder, ORVIZIL_CAM.dll included: install into a folder whose path has no ';'"},
         {"main-application-missing",
-         [](InstallationFacts& f) { f.mainApplication.present = false; },
+         [](InstallationFacts& f) { f.mainApplication.pe.defect = PeDefect::Missing; },
          {4},
          u"orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL"},
         {"main-application-not-pe",
@@ -129,7 +134,7 @@ TEST(DiagnosisTest, EachMissingExportIsAWarningThatSaysWhatTheCommandDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InstallationFacts facts = goodInstallation();
-        std::erase(facts.library.pe.image.foundExports, c.name);
+        std::erase_if(facts.library.pe.image.exports.names, [&](const auto& entry) { return entry.first == c.name; });
         const Diagnosis diagnosis = diagnose(facts);
         const Finding* finding = find(diagnosis, "export-missing");
         ASSERT_NE(finding, nullptr);
@@ -161,7 +166,7 @@ TEST(DiagnosisTest, FindingsThatStopNothing) {
          u"export name table"},
         {"api-set-unverified",
          [](InstallationFacts& f) {
-             f.imports.push_back({"api-ms-win-core-x-l1-1-0.dll", DllPlace::ApiSetUnverified});
+             addModule(f.closure, closureModule("api-ms-win-core-x-l1-1-0.dll", DllPlace::ApiSetUnverified));
          },
          Severity::Warning, u"cannot be asked"},
         {"unused-copy", [](InstallationFacts& f) { f.unusedCopies = {u"D:\\work\\ORVIZIL_CAM.dll"}; },
@@ -194,8 +199,7 @@ TEST(DiagnosisTest, ALoadThatFailsIsReportedWhateverTheFileCheckFound) {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present);
         InstallationFacts facts = goodInstallation();
-        facts.library.present = present;
-        facts.library.pe.defect = PeDefect::NoMzSignature;
+        facts.library.pe.defect = present ? PeDefect::NoMzSignature : PeDefect::Missing;
         facts.load = {LoadCheck::Failed, present ? 193u : 126u, {}};
         const Diagnosis diagnosis = diagnose(facts);
         EXPECT_NE(find(diagnosis, present ? "library-not-pe" : "library-missing"), nullptr);
@@ -215,7 +219,7 @@ TEST(DiagnosisTest, ARunningMainApplicationIsNoFinding) {
 TEST(DiagnosisTest, TheImportsOfALibraryOfTheOtherBitnessAreNotJudged) {
     InstallationFacts facts = goodInstallation();
     facts.library.pe.image.machine = kMachineI386;
-    facts.imports[1].place = DllPlace::Missing;
+    facts.closure.modules[2] = closureModule("dependency.dll", DllPlace::Missing);
     const Diagnosis diagnosis = diagnose(facts);
     EXPECT_NE(find(diagnosis, "architecture-mismatch"), nullptr);
     EXPECT_EQ(find(diagnosis, "import-missing"), nullptr);
@@ -233,14 +237,14 @@ TEST(DiagnosisTest, AMissingRunTimeIsNamedAsSuch) {
                           Case{"api-ms-win-crt-runtime-l1-1-0.dll", DllPlace::ApiSetUnknown, "api-set-unknown"}}) {
         SCOPED_TRACE(c.dll);
         InstallationFacts facts = goodInstallation();
-        facts.imports = {{c.dll, c.place}};
+        facts.closure = directImports({{c.dll, c.place}});
         const Diagnosis diagnosis = diagnose(facts);
         const Finding* finding = find(diagnosis, c.id);
         ASSERT_NE(finding, nullptr);
         EXPECT_TRUE(contains(finding->text, u"Microsoft's C/C++ run-time"));
     }
     InstallationFacts facts = goodInstallation();
-    facts.imports = {{"msvcrt.dll", DllPlace::Missing}};
+    facts.closure = directImports({{"msvcrt.dll", DllPlace::Missing}});
     const Diagnosis diagnosis = diagnose(facts);
     const Finding* finding = find(diagnosis, "import-missing");
     ASSERT_NE(finding, nullptr);
@@ -249,11 +253,130 @@ TEST(DiagnosisTest, AMissingRunTimeIsNamedAsSuch) {
 
 TEST(DiagnosisTest, SeveralFaultsStopTheUnionOfTheirCommands) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.present = false;
-    facts.imports[0].place = DllPlace::Missing;
+    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.closure.modules[1] = closureModule("KERNEL32.dll", DllPlace::Missing);
     const Diagnosis diagnosis = diagnose(facts);
     EXPECT_EQ(stoppedCommands(diagnosis), (std::set<int>{1, 2, 4, 5}));
     EXPECT_FALSE(diagnosis.stops(3));
+}
+
+TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
+    struct Case {
+        const char* id;
+        std::function<void(Closure&)> breakIt;
+        Severity severity;
+        std::u16string_view says;
+    };
+    // dependency.dll (module 2) lies in the folder; what it needs hangs below it.
+    const auto below = [](Closure& c, std::string name, DllPlace place) -> ClosureModule& {
+        ClosureModule module = closureModule(std::move(name), place, 2);
+        module.depth = 2;
+        return addModule(c, std::move(module));
+    };
+    const std::vector<Case> cases{
+        {"import-missing", [&](Closure& c) { below(c, "deep.dll", DllPlace::Missing); }, Severity::Stop,
+         u"ORVIZIL_CAM.dll needs dependency.dll, which needs deep.dll, which is neither in C:\\orviZIL nor in the "
+         u"system folder: copy it beside orviZILCAMSub.exe"},
+        {"import-missing", [&](Closure& c) { below(c, "vcruntime140.dll", DllPlace::Missing); }, Severity::Stop,
+         u"install the Microsoft Visual C++ Redistributable 2015-2022 for x64"},
+        {"delay-import-missing",
+         [&](Closure& c) { below(c, "late.dll", DllPlace::Missing).delayLoaded = true; }, Severity::Warning,
+         u"which needs late.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside "
+         u"orviZILCAMSub.exe; the library loads, but fails when it first uses late.dll"},
+        {"module-architecture-mismatch",
+         [&](Closure& c) { below(c, "bits.dll", DllPlace::Folder).machine = kMachineI386; }, Severity::Stop,
+         u"C:\\orviZIL\\bits.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit); it is the bits.dll the "
+         u"loader finds first (ORVIZIL_CAM.dll needs dependency.dll, which needs bits.dll): the vendor's x64 "
+         u"package holds the right bits.dll"},
+        {"module-not-pe",
+         [&](Closure& c) { below(c, "text.dll", DllPlace::Folder).defect = PeDefect::NoMzSignature; },
+         Severity::Stop, u"C:\\orviZIL\\text.dll is not a Windows DLL: it does not start with the MZ signature"},
+        {"module-damaged",
+         [&](Closure& c) { below(c, "torn.dll", DllPlace::Folder).defect = PeDefect::ExportNameOutsideFile; },
+         Severity::Warning, u"C:\\orviZIL\\torn.dll is damaged: an export's name lies outside the file"},
+        {"side-by-side-unverified", [&](Closure& c) { below(c, "msvcr90.dll", DllPlace::SideBySideUnverified); },
+         Severity::Warning,
+         u"needs msvcr90.dll, which only the side-by-side store provides, by the manifest of the module that needs "
+         u"it; no version of it is found there, which is unverified (--load tries); if it is missing: it is part of "
+         u"Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64"},
+        {"api-set-unknown", [&](Closure& c) { below(c, "api-ms-win-crt-new-l1-1-0.dll", DllPlace::ApiSetUnknown); },
+         Severity::Stop,
+         u"which needs the API set api-ms-win-crt-new-l1-1-0.dll, which this system does not provide: it is part "
+         u"of Microsoft's C/C++ run-time"},
+        {"function-missing",
+         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"Open", 0}, false, 2, {"Open", 0}, false}); },
+         Severity::Stop,
+         u"ORVIZIL_CAM.dll imports dependency.dll!Open which C:\\orviZIL\\dependency.dll does not export: the "
+         u"dependency.dll found is another version"},
+        {"function-missing",
+         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"", 7}, false, 1, {"Gone", 0}, false}); },
+         Severity::Stop,
+         u"ORVIZIL_CAM.dll imports dependency.dll!#7, forwarded to KERNEL32.dll!Gone, which "
+         u"C:\\Windows\\System32\\KERNEL32.dll does not export"},
+        {"function-missing",
+         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"Loop", 0}, false, 2, {"Loop", 0}, true}); },
+         Severity::Stop, u"ORVIZIL_CAM.dll imports dependency.dll!Loop, whose forwarders never end"},
+        {"delay-function-missing",
+         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"Later", 0}, true, 2, {"Later", 0}, false}); },
+         Severity::Warning, u"; the library loads, but fails when it first uses dependency.dll!Later"},
+        {"closure-cut", [](Closure& c) { c.cut = true; }, Severity::Warning, u"deeper than 16 levels or past 256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::string(c.says.begin(), c.says.end()));
+        InstallationFacts facts = goodInstallation();
+        c.breakIt(facts.closure);
+        const Diagnosis diagnosis = diagnose(facts);
+        const Finding* finding = find(diagnosis, c.id);
+        ASSERT_NE(finding, nullptr);
+        EXPECT_EQ(finding->severity, c.severity);
+        EXPECT_TRUE(contains(finding->text, c.says)) << std::string(finding->text.begin(), finding->text.end());
+        EXPECT_EQ(diagnosis.exitCode(), c.severity == Severity::Stop ? 1 : 0);
+        EXPECT_EQ(stoppedCommands(diagnosis), (c.severity == Severity::Stop ? std::set<int>{1, 2, 5} : std::set<int>{}));
+    }
+}
+
+TEST(DiagnosisTest, VerdictsAreWhatTheReportsPrint) {
+    InstallationFacts facts = goodInstallation();
+    addModule(facts.closure, closureModule("gone.dll", DllPlace::Missing));
+    addModule(facts.closure, closureModule("bits.dll", DllPlace::Folder)).machine = kMachineI386;
+    addModule(facts.closure, closureModule("api-ms-win-core-synch-l1-2-0.dll", DllPlace::ApiSet));
+    facts.library.pe.image.exports = exportTable({"ORVI_GetPType"});
+    const Diagnosis diagnosis = diagnose(facts);
+    EXPECT_EQ(diagnosis.libraryMatchesSubprogram, true);
+    EXPECT_EQ(diagnosis.exportsPresent,
+              (std::vector<std::optional<bool>>{false, true, false, false, false}));
+    ASSERT_EQ(diagnosis.modules.size(), 6u);
+    struct Expected {
+        bool found;
+        std::optional<bool> valid;
+        std::optional<bool> matches;
+    };
+    const std::vector<Expected> expected{{true, true, true},  {true, true, true},          {true, true, true},
+                                         {false, {}, {}},     {true, true, false},        {true, {}, {}}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(facts.closure.modules[i].name);
+        EXPECT_EQ(diagnosis.modules[i].found, expected[i].found);
+        EXPECT_EQ(diagnosis.modules[i].validImage, expected[i].valid);
+        EXPECT_EQ(diagnosis.modules[i].matchesSubprogram, expected[i].matches);
+    }
+
+    facts.subprogram.pe.defect = PeDefect::NoPeSignature;
+    facts.library.pe.defect = PeDefect::ExportNameOutsideFile;
+    const Diagnosis unknown = diagnose(facts);
+    EXPECT_EQ(unknown.libraryMatchesSubprogram, std::nullopt);
+    EXPECT_EQ(unknown.exportsPresent, std::vector<std::optional<bool>>(5, std::nullopt));
+}
+
+TEST(DiagnosisTest, AFolderTheLoaderCannotSearchIsNamedFirst) {
+    InstallationFacts facts = goodInstallation();
+    facts.folder = u"C:\\a;b";
+    facts.closure.modules[2] = closureModule("dependency.dll", DllPlace::Missing);
+    facts.load = {LoadCheck::Failed, 126, u"Module not found."};
+    const Diagnosis diagnosis = diagnose(facts);
+    ASSERT_GE(diagnosis.findings.size(), 3u);
+    EXPECT_EQ(diagnosis.findings[0].id, "folder-not-searchable");
+    EXPECT_NE(find(diagnosis, "import-missing"), nullptr);
+    EXPECT_NE(find(diagnosis, "load-failed"), nullptr);
 }
 
 }  // namespace

@@ -38,7 +38,28 @@ private:
 
 PeReadResult readAll(const std::vector<std::uint8_t>& bytes) {
     CountingSource source(bytes);
-    return readPeImage(source, kWanted);
+    return readPeImage(source);
+}
+
+std::vector<std::string> dllNames(const std::vector<ImportedDll>& dlls) {
+    std::vector<std::string> names;
+    for (const ImportedDll& dll : dlls) names.push_back(dll.name);
+    return names;
+}
+
+std::vector<std::string> dllNames(const std::vector<DllRequest>& dlls) {
+    std::vector<std::string> names;
+    for (const DllRequest& dll : dlls) names.push_back(dll.name);
+    return names;
+}
+
+// Those of the camera library's five exports that the table exports by name, in their order.
+std::vector<std::string> foundExports(const PeImage& image) {
+    std::vector<std::string> found;
+    for (std::string_view name : kWanted) {
+        if (image.exports.byName(name) != nullptr) found.emplace_back(name);
+    }
+    return found;
 }
 
 TEST(PeImageTest, ReadsAGoodDllOfEitherArchitecture) {
@@ -62,9 +83,9 @@ TEST(PeImageTest, ReadsAGoodDllOfEitherArchitecture) {
         EXPECT_EQ(result.image.pe32Plus, c.pe32Plus);
         EXPECT_EQ(result.image.characteristics & kCharacteristicDll, kCharacteristicDll);
         EXPECT_EQ(result.image.subsystem, 3);
-        EXPECT_EQ(result.image.importedDlls, request.imports);
+        EXPECT_EQ(dllNames(result.image.imports), dllNames(request.imports));
         // In the order asked for, not the image's.
-        EXPECT_EQ(result.image.foundExports, (std::vector<std::string>{"ORVI_IsUSB30", "ORVI_GetDeviceList"}));
+        EXPECT_EQ(foundExports(result.image), (std::vector<std::string>{"ORVI_IsUSB30", "ORVI_GetDeviceList"}));
     }
 }
 
@@ -74,7 +95,7 @@ TEST(PeImageTest, ExportNamesMatchOnlyWhole) {
                        "ORVI_GetDeviceNum"};
     const PeReadResult result = readAll(buildPe(request).bytes);
     EXPECT_EQ(result.defect, PeDefect::None);
-    EXPECT_EQ(result.image.foundExports, (std::vector<std::string>{"ORVI_GetDeviceNum"}));
+    EXPECT_EQ(foundExports(result.image), (std::vector<std::string>{"ORVI_GetDeviceNum"}));
 }
 
 TEST(PeImageTest, ImportsAreListedOnceWhateverTheirCase) {
@@ -82,7 +103,7 @@ TEST(PeImageTest, ImportsAreListedOnceWhateverTheirCase) {
     request.imports = {"KERNEL32.dll", "kernel32.DLL", "msvcrt.dll", "Kernel32.dll"};
     const PeReadResult result = readAll(buildPe(request).bytes);
     EXPECT_EQ(result.defect, PeDefect::None);
-    EXPECT_EQ(result.image.importedDlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+    EXPECT_EQ(dllNames(result.image.imports), (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 }
 
 TEST(PeImageTest, AnImageWithoutDirectoriesIsComplete) {
@@ -92,8 +113,8 @@ TEST(PeImageTest, AnImageWithoutDirectoriesIsComplete) {
     pe.put32(pe.optionalHeader + 108, 0);  // no data directories at all
     const PeReadResult result = readAll(pe.bytes);
     EXPECT_EQ(result.defect, PeDefect::None);
-    EXPECT_TRUE(result.image.importedDlls.empty());
-    EXPECT_TRUE(result.image.foundExports.empty());
+    EXPECT_TRUE(result.image.imports.empty());
+    EXPECT_TRUE(result.image.exports.functions.empty());
 }
 
 TEST(PeImageTest, EveryCutOfAGoodImageGivesADefectNeverAWrongImage) {
@@ -117,8 +138,8 @@ TEST(PeImageTest, EveryCutOfAGoodImageGivesADefectNeverAWrongImage) {
             EXPECT_TRUE(result.headersRead());
             EXPECT_EQ(result.image.machine, 0x8664);
             if (result.complete()) {
-                EXPECT_EQ(result.image.importedDlls, request.imports);
-                EXPECT_EQ(result.image.foundExports, kFiveExports);
+                EXPECT_EQ(dllNames(result.image.imports), dllNames(request.imports));
+                EXPECT_EQ(foundExports(result.image), kFiveExports);
             }
         }
     }
@@ -185,7 +206,9 @@ TEST(PeImageTest, DamagedDirectoriesAreNamedAndTheHeadersKept) {
          [](PeBytes& pe) {
              // Every descriptor up to the end of the section names the first DLL.
              for (std::size_t at = pe.importDescriptors; at + 20 <= pe.bytes.size(); at += 20) {
+                 pe.put32(at, 0);
                  pe.put32(at + 12, pe.addressOf(pe.importNames.front()));
+                 pe.put32(at + 16, 0);
              }
          },
          PeDefect::ImportDirectoryOutsideFile},
@@ -234,7 +257,7 @@ TEST(PeImageTest, EndlessOrHugeImportDirectoriesAreCut) {
             pe.put32(at + 12, pe.addressOf(pe.importNames.front()));
         const PeReadResult result = readAll(pe.bytes);
         EXPECT_EQ(result.defect, PeDefect::TooManyImports);
-        EXPECT_EQ(result.image.importedDlls, std::vector<std::string>{"KERNEL32.dll"});
+        EXPECT_EQ(dllNames(result.image.imports), std::vector<std::string>{"KERNEL32.dll"});
     }
     {
         SCOPED_TRACE("more distinct DLLs than the cap");
@@ -243,7 +266,7 @@ TEST(PeImageTest, EndlessOrHugeImportDirectoriesAreCut) {
         for (int i = 0; i < 1100; ++i) request.imports.push_back("dll" + std::to_string(i) + ".dll");
         const PeReadResult result = readAll(buildPe(request).bytes);
         EXPECT_EQ(result.defect, PeDefect::TooManyImports);
-        EXPECT_EQ(result.image.importedDlls.size(), kMaxImportedDlls);
+        EXPECT_EQ(result.image.imports.size(), kMaxImportedDlls);
     }
 }
 
@@ -253,21 +276,147 @@ TEST(PeImageTest, ReadsOnlyWhatItNeeds) {
     request.extraSectionBytes = 1 << 20;
     const PeBytes pe = buildPe(request);
     CountingSource source(pe.bytes);
-    const PeReadResult result = readPeImage(source, kWanted);
+    const PeReadResult result = readPeImage(source);
     EXPECT_EQ(result.defect, PeDefect::None);
     EXPECT_LT(source.bytesRead, 8192u);
 
     CountingSource headersOnly(pe.bytes);
     EXPECT_TRUE(readPeHeaders(headersOnly).headersRead());
-    // The DOS header, the PE header, the optional header up to the import
-    // directory (of its 240 bytes), the one section header.
-    EXPECT_EQ(headersOnly.bytesRead, 64u + 26u + 128u + 40u);
+    // The DOS header, the PE header, the optional header up to the
+    // delay-import directory (of its 240 bytes), the one section header.
+    EXPECT_EQ(headersOnly.bytesRead, 64u + 26u + 224u + 40u);
 }
 
 TEST(PeImageTest, AFileThatCannotBeReadSaysSo) {
     const PeBytes pe = buildPe({});
     CountingSource source(pe.bytes, true);
-    EXPECT_EQ(readPeImage(source, kWanted).defect, PeDefect::Unreadable);
+    EXPECT_EQ(readPeImage(source).defect, PeDefect::Unreadable);
+}
+
+TEST(PeImageTest, ReadsImportedFunctionsByNameAndOrdinalInBothForms) {
+    for (const bool pe32Plus : {true, false}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        ImageRequest request;
+        request.pe32Plus = pe32Plus;
+        request.machine = pe32Plus ? 0x8664 : 0x014C;
+        request.imports = {{"helper.dll", {"Open", "#7"}}, {"KERNEL32.dll", {"Sleep"}}, {"HELPER.DLL", {"Close"}}};
+        request.delayImports = {{"late.dll", {"Later", "#3"}}};
+        const PeReadResult result = readAll(buildPe(request).bytes);
+        ASSERT_EQ(result.defect, PeDefect::None);
+        // Descriptors naming the same DLL in another case add to its functions.
+        ASSERT_EQ(result.image.imports.size(), 2u);
+        EXPECT_EQ(result.image.imports[0].functions,
+                  (std::vector<ImportedFunction>{{"Open", 0}, {"", 7}, {"Close", 0}}));
+        EXPECT_TRUE(result.image.imports[0].functions[1].byOrdinal());
+        EXPECT_EQ(result.image.imports[1].functions, (std::vector<ImportedFunction>{{"Sleep", 0}}));
+        ASSERT_EQ(result.image.delayImports.size(), 1u);
+        EXPECT_EQ(result.image.delayImports[0].name, "late.dll");
+        EXPECT_EQ(result.image.delayImports[0].functions, (std::vector<ImportedFunction>{{"Later", 0}, {"", 3}}));
+    }
+}
+
+TEST(PeImageTest, ExportsAreFoundByNameAndOrdinalWithTheirForwarders) {
+    ImageRequest request;
+    request.exports = {"Zeta", "#", "Alpha=OTHER.Beta", "Gamma=api-ms-win-core-x-l1-1-0.#4"};
+    const PeReadResult result = readAll(buildPe(request).bytes);
+    ASSERT_EQ(result.defect, PeDefect::None);
+    const ExportTable& exports = result.image.exports;
+    struct Case {
+        const char* name;
+        const ExportedFunction* found;
+        std::uint32_t ordinal;
+        std::string forwarder;
+    };
+    for (const Case& c : {Case{"Zeta", exports.byName("Zeta"), 1, ""}, Case{"#2", exports.byOrdinal(2), 2, ""},
+                          Case{"Alpha", exports.byName("Alpha"), 3, "OTHER.Beta"},
+                          Case{"#4", exports.byOrdinal(4), 4, "api-ms-win-core-x-l1-1-0.#4"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.found, nullptr);
+        EXPECT_EQ(c.found->ordinal, c.ordinal);
+        EXPECT_EQ(c.found->forwarder, c.forwarder);
+    }
+    EXPECT_EQ(exports.byName("zeta"), nullptr) << "export names compare exactly";
+    EXPECT_EQ(exports.byName("Beta"), nullptr);
+    EXPECT_EQ(exports.byOrdinal(0), nullptr);
+    EXPECT_EQ(exports.byOrdinal(5), nullptr);
+}
+
+TEST(PeImageTest, DamagedFunctionTablesAreNamed) {
+    struct Case {
+        const char* name;
+        std::function<void(PeBytes&)> damage;
+        PeDefect defect;
+    };
+    const std::vector<Case> cases{
+        {"name table outside", [](PeBytes& pe) { pe.put32(pe.importDescriptors, 0x7FFF0000); },
+         PeDefect::ImportedFunctionsOutsideFile},
+        {"function name outside",
+         [](PeBytes& pe) {
+             // The first entry of the first DLL's name table.
+             const std::size_t table = pe.sectionData + (pe.bytes[pe.importDescriptors] | (pe.bytes[pe.importDescriptors + 1] << 8)) - pe.sectionAddress;
+             pe.put32(table, 0x7FFF0000);
+         },
+         PeDefect::ImportedFunctionsOutsideFile},
+        {"delay-import directory outside", [](PeBytes& pe) { pe.put32(pe.directory(13), 0x7FFF0000); },
+         PeDefect::DelayImportDirectoryOutsideFile},
+        {"delay-import name outside", [](PeBytes& pe) { pe.put32(pe.delayDescriptors + 4, 0x7FFF0000); },
+         PeDefect::ImportNameOutsideFile},
+        {"export function table outside", [](PeBytes& pe) { pe.put32(pe.exportDirectory + 28, 0x7FFF0000); },
+         PeDefect::ExportDirectoryOutsideFile},
+        {"huge export function count", [](PeBytes& pe) { pe.put32(pe.exportDirectory + 20, 0x10000000); },
+         PeDefect::ExportDirectoryOutsideFile},
+        {"export ordinal table outside", [](PeBytes& pe) { pe.put32(pe.exportDirectory + 36, 0x7FFF0000); },
+         PeDefect::ExportNameTableOutsideFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRequest request;
+        request.imports = {{"helper.dll", {"Open"}}};
+        request.delayImports = {{"late.dll", {"Later"}}};
+        request.exports = {"ORVI_IsUSB30"};
+        PeBytes pe = buildPe(request);
+        c.damage(pe);
+        const PeReadResult result = readAll(pe.bytes);
+        EXPECT_EQ(result.defect, c.defect);
+        EXPECT_TRUE(result.headersRead());
+    }
+}
+
+TEST(PeImageTest, AnOrdinalPointingPastTheFunctionsIsIgnored) {
+    ImageRequest request;
+    request.exports = {"Only"};
+    PeBytes pe = buildPe(request);
+    // The one name's ordinal-table entry points past the one function.
+    pe.put16(pe.exportNameTable + 4, 9);
+    const PeReadResult result = readAll(pe.bytes);
+    EXPECT_EQ(result.defect, PeDefect::None);
+    EXPECT_EQ(result.image.exports.byName("Only"), nullptr);
+}
+
+TEST(PeImageTest, ExportNamesReadBeforeADefectAreStillFoundByName) {
+    ImageRequest request;
+    request.exports = {"A", "B", "C"};
+    PeBytes pe = buildPe(request);
+    // The name table out of order, B before A, and its last entry outside the file.
+    const auto get32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(pe.bytes[at] | (pe.bytes[at + 1] << 8) | (pe.bytes[at + 2] << 16) |
+                                          (pe.bytes[at + 3] << 24));
+    };
+    const std::uint32_t a = get32(pe.exportNameTable);
+    pe.put32(pe.exportNameTable, get32(pe.exportNameTable + 4));
+    pe.put32(pe.exportNameTable + 4, a);
+    const std::size_t ordinals = pe.exportNameTable + 12;
+    pe.put16(ordinals, 1);
+    pe.put16(ordinals + 2, 0);
+    pe.put32(pe.exportNameTable + 8, 0x7FFF0000);
+    const PeReadResult result = readAll(pe.bytes);
+    EXPECT_EQ(result.defect, PeDefect::ExportNameOutsideFile);
+    for (const char* name : {"A", "B"}) {
+        SCOPED_TRACE(name);
+        const ExportedFunction* found = result.image.exports.byName(name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->ordinal, name[0] == 'A' ? 1u : 2u);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "toolkit/program_folder.h"
+#include "client/win32/module_folder.h"
 
 #include "winapi/module_path.h"
 
-namespace camsub::testbed {
+namespace camsub::client {
 
 std::filesystem::path programFolder() {
     const std::wstring self = winapi::modulePath(nullptr);
@@ -10,4 +10,4 @@ std::filesystem::path programFolder() {
     return std::filesystem::path(self).parent_path();
 }
 
-}  // namespace camsub::testbed
+}  // namespace camsub::client

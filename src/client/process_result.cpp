@@ -1,0 +1,15 @@
+#include "client/process_result.h"
+
+namespace camsub::client {
+
+const char* processEndName(ProcessEnd end) {
+    switch (end) {
+        case ProcessEnd::Exited: return "exited";
+        case ProcessEnd::Crashed: return "crashed";
+        case ProcessEnd::TimedOut: return "timed-out";
+        case ProcessEnd::NotStarted: return "not-started";
+    }
+    return "unknown";
+}
+
+}  // namespace camsub::client

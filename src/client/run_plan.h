@@ -1,0 +1,34 @@
+#pragma once
+
+// A caller's request, checked and turned into what the run needs: texts as
+// UTF-16, the subprogram's arguments in order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvizil/camsub_client.h"
+
+namespace camsub::client {
+
+struct RunPlan {
+    std::optional<std::u16string> subprogram;  // nullopt: beside the calling program
+    std::vector<std::u16string> arguments;     // without "-s NAME", which follows them
+    std::optional<std::u16string> blockName;   // nullopt: a fresh one
+    std::optional<std::u16string> workingDirectory;
+    std::uint32_t timeoutMs = 0;               // 0: none
+    bool callerBlock = false;
+};
+
+struct PlanOrRefusal {
+    std::optional<RunPlan> plan;
+    std::string refusal;  // UTF-8, why the request cannot run
+};
+
+PlanOrRefusal planRun(const CamsubClientRequest* request);
+
+// "Local\camsub-client-<process>-<serial>": unique while the process lives.
+std::u16string freshBlockName(std::uint32_t processId, std::uint64_t serial);
+
+}  // namespace camsub::client

@@ -1,0 +1,172 @@
+#include "client/run_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace camsub::client {
+namespace {
+
+std::string hex32(std::uint32_t value) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// Lays out the texts behind the result struct in one block of memory.
+class Arena {
+public:
+    explicit Arena(char* first) : next_(first) {}
+
+    const char* copy(const std::string& text) {
+        char* at = next_;
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = '\0';
+        next_ += text.size() + 1;
+        return at;
+    }
+    const std::uint8_t* copy(const std::vector<std::uint8_t>& bytes) {
+        auto* at = reinterpret_cast<std::uint8_t*>(next_);
+        std::memcpy(at, bytes.data(), bytes.size());
+        next_ += bytes.size();
+        return at;
+    }
+
+private:
+    char* next_;
+};
+
+CamsubClientBytes copyText(Arena& arena, const DecodedText& text) {
+    return CamsubClientBytes{arena.copy(text.bytes), text.bytes.size(), text.terminated ? 1 : 0};
+}
+
+}  // namespace
+
+CamsubClientEnd classifyEnd(const ProcessResult& process) {
+    switch (process.end) {
+        case ProcessEnd::NotStarted: return CAMSUB_CLIENT_NOT_STARTED;
+        case ProcessEnd::TimedOut: return CAMSUB_CLIENT_TIMED_OUT;
+        case ProcessEnd::Crashed: return CAMSUB_CLIENT_CRASHED;
+        case ProcessEnd::Exited: break;
+    }
+    switch (process.exitCode) {
+        case 0: return CAMSUB_CLIENT_COMPLETED;
+        case 1: return CAMSUB_CLIENT_BLOCK_NOT_OPENED;
+        case 2: return CAMSUB_CLIENT_BLOCK_NOT_MAPPED;
+        default: return CAMSUB_CLIENT_OTHER_EXIT_CODE;
+    }
+}
+
+std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs) {
+    switch (end) {
+        case CAMSUB_CLIENT_COMPLETED: return "the subprogram reached the block (exit code 0)";
+        case CAMSUB_CLIENT_BLOCK_NOT_OPENED: return "the subprogram could not open the block (exit code 1)";
+        case CAMSUB_CLIENT_BLOCK_NOT_MAPPED: return "the subprogram could not map the block (exit code 2)";
+        case CAMSUB_CLIENT_CRASHED: return "the subprogram crashed with exception " + hex32(process.exitCode);
+        case CAMSUB_CLIENT_TIMED_OUT:
+            return "the subprogram did not end within " + std::to_string(timeoutMs) + " ms and was terminated";
+        case CAMSUB_CLIENT_NOT_STARTED: return "the subprogram could not be started: " + process.failure;
+        case CAMSUB_CLIENT_OTHER_EXIT_CODE:
+            return "the program ended with exit code " + std::to_string(process.exitCode) +
+                   ", which the subprogram never gives";
+        case CAMSUB_CLIENT_INVALID_REQUEST:
+        case CAMSUB_CLIENT_BLOCK_NOT_CREATED: break;
+    }
+    return process.failure;
+}
+
+CamsubClientResult* packResult(const RunReport& report) {
+    std::optional<DecodedBlock> decoded;
+    if (report.block && report.block->size() >= CAMSUB_BLOCK_SIZE) {
+        decoded = decodeBlock(BlockBytes(report.block->data(), CAMSUB_BLOCK_SIZE));
+    }
+    const std::string empty;
+    std::size_t size = sizeof(CamsubClientResult);
+    for (const std::string* text : {&report.message, &report.commandLine, &report.blockName, &report.process.output,
+                                    &report.process.errorOutput, decoded ? &decoded->statusText : &empty}) {
+        size += text->size() + 1;
+    }
+    if (decoded) {
+        for (const DecodedDevice& device : decoded->devices) {
+            size += device.name.bytes.size() + 1 + device.serialNumber.bytes.size() + 1;
+        }
+        size += report.block->size();
+    }
+    void* memory = std::malloc(size);
+    if (memory == nullptr) return nullptr;
+    auto* result = new (memory) CamsubClientResult{};
+    Arena arena(static_cast<char*>(memory) + sizeof(CamsubClientResult));
+
+    result->end = report.end;
+    result->exitCode = report.process.exitCode;
+    result->systemError = report.process.systemError;
+    result->message = arena.copy(report.message);
+    result->commandLine = arena.copy(report.commandLine);
+    result->blockName = arena.copy(report.blockName);
+    result->output = arena.copy(report.process.output);
+    result->outputLength = report.process.output.size();
+    result->errorOutput = arena.copy(report.process.errorOutput);
+    result->errorOutputLength = report.process.errorOutput.size();
+    result->outputCut = report.process.outputCut ? 1 : 0;
+    result->statusText = arena.copy(decoded ? decoded->statusText : empty);
+    if (!decoded) return result;
+
+    result->blockRead = 1;
+    result->resultCode = decoded->resultCode;
+    result->successFlag = decoded->successFlag;
+    result->deviceNo = decoded->deviceNo;
+    result->status = decoded->status;
+    result->isUsb30Known = decoded->isUsb30Known ? 1 : 0;
+    result->isUsb30 = decoded->isUsb30;
+    result->pTypeKnown = decoded->pTypeKnown ? 1 : 0;
+    result->pType = decoded->pType;
+    result->deviceCount = decoded->devices.size();
+    for (std::size_t k = 0; k < decoded->devices.size(); ++k) {
+        const DecodedDevice& from = decoded->devices[k];
+        CamsubClientDevice& to = result->devices[k];
+        to.vendorId = from.vendorId;
+        to.productId = from.productId;
+        to.ChiID = from.ChiID;
+        to.nDevType = from.nDevType;
+        to.chUser = from.chUser;
+        to.name = copyText(arena, from.name);
+        to.serialNumber = copyText(arena, from.serialNumber);
+    }
+    result->blockBytes = arena.copy(*report.block);
+    result->blockLength = report.block->size();
+    return result;
+}
+
+void releaseResult(CamsubClientResult* result) { std::free(result); }
+
+const char* endName(CamsubClientEnd end) {
+    switch (end) {
+        case CAMSUB_CLIENT_COMPLETED: return "completed";
+        case CAMSUB_CLIENT_BLOCK_NOT_OPENED: return "block-not-opened";
+        case CAMSUB_CLIENT_BLOCK_NOT_MAPPED: return "block-not-mapped";
+        case CAMSUB_CLIENT_CRASHED: return "crashed";
+        case CAMSUB_CLIENT_TIMED_OUT: return "timed-out";
+        case CAMSUB_CLIENT_NOT_STARTED: return "not-started";
+        case CAMSUB_CLIENT_OTHER_EXIT_CODE: return "other-exit-code";
+        case CAMSUB_CLIENT_INVALID_REQUEST: return "invalid-request";
+        case CAMSUB_CLIENT_BLOCK_NOT_CREATED: return "block-not-created";
+    }
+    return "unknown";
+}
+
+const char* statusName(CamsubClientStatus status) {
+    switch (status) {
+        case CAMSUB_CLIENT_STATUS_NONE: return "none";
+        case CAMSUB_CLIENT_STATUS_STARTED: return "started";
+        case CAMSUB_CLIENT_STATUS_DONE: return "done";
+        case CAMSUB_CLIENT_STATUS_LIBRARY_LOAD_FAILED: return "library-load-failed";
+        case CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_ENDED: return "main-application-ended";
+        case CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_STARTED: return "main-application-started";
+        case CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE: return "device-list-done";
+        case CAMSUB_CLIENT_STATUS_OTHER: return "other";
+    }
+    return "unknown";
+}
+
+}  // namespace camsub::client

@@ -1,0 +1,109 @@
+#include "client/win32/client_run.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <optional>
+
+#include "client/block_decoding.h"
+#include "client/command_line.h"
+#include "client/run_plan.h"
+#include "client/run_report.h"
+#include "client/win32/client_block.h"
+#include "client/win32/module_folder.h"
+#include "client/win32/process_runner.h"
+#include "client/win32/system_error.h"
+#include "orvizil/camsub_block.h"
+#include "text/utf8.h"
+#include "winapi/wide_text.h"
+
+namespace camsub::client {
+namespace {
+
+std::atomic<std::uint64_t> blockSerial{0};
+// A fresh name taken meanwhile by another program is passed over, this often.
+constexpr int kFreshNameAttempts = 16;
+
+std::string utf8(const std::wstring& text) { return encodeUtf8(winapi::fromWide(text)); }
+
+CamsubClientResult* refuse(CamsubClientEnd end, std::string message, DWORD error = 0) {
+    RunReport report;
+    report.end = end;
+    report.message = std::move(message);
+    report.process.systemError = error;
+    return packResult(report);
+}
+
+// The block of the run: the library's own, or none when the caller made it.
+struct RunBlock {
+    std::optional<ClientBlock> own;
+    std::wstring name;
+};
+
+std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWORD& error) {
+    RunBlock block;
+    if (plan.callerBlock) {
+        block.name = winapi::toWide(*plan.blockName);
+        return block;
+    }
+    for (int attempt = 0; attempt < (plan.blockName ? 1 : kFreshNameAttempts); ++attempt) {
+        block.name = winapi::toWide(plan.blockName ? *plan.blockName
+                                                   : freshBlockName(::GetCurrentProcessId(), blockSerial++));
+        block.own = ClientBlock::create(block.name, error);
+        if (block.own) return block;
+        if (error != ERROR_ALREADY_EXISTS) break;
+    }
+    failure = "the block \"" + utf8(block.name) + "\" could not be created: " +
+              (error == ERROR_ALREADY_EXISTS ? std::string("a mapping of that name exists already")
+                                             : systemErrorText(error));
+    return std::nullopt;
+}
+
+}  // namespace
+
+CamsubClientResult* runClient(const CamsubClientRequest* request) {
+    PlanOrRefusal planned = planRun(request);
+    if (!planned.plan) return refuse(CAMSUB_CLIENT_INVALID_REQUEST, "invalid request: " + planned.refusal);
+    const RunPlan& plan = *planned.plan;
+
+    std::string failure;
+    DWORD error = 0;
+    const std::optional<RunBlock> block = makeBlock(plan, failure, error);
+    if (!block) return refuse(CAMSUB_CLIENT_BLOCK_NOT_CREATED, failure, error);
+
+    ProcessRequest process;
+    process.program = plan.subprogram ? winapi::toWide(*plan.subprogram)
+                                      : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
+    std::vector<std::u16string> arguments = plan.arguments;
+    arguments.push_back(u"-s");
+    arguments.push_back(winapi::fromWide(block->name));
+    process.commandLine = winapi::toWide(buildCommandLine(winapi::fromWide(process.program), arguments));
+    if (plan.workingDirectory) process.workingDirectory = winapi::toWide(*plan.workingDirectory);
+    process.timeoutMs = plan.timeoutMs;
+    if (request->onOutput != nullptr) {
+        process.onOutput = [request](std::string_view bytes) {
+            request->onOutput(request->onOutputContext, bytes.data(), bytes.size());
+        };
+    }
+
+    if (request->onTimeout != nullptr) {
+        process.beforeTerminating = [request](void* handle, std::uint32_t processId) {
+            request->onTimeout(request->onTimeoutContext, handle, processId);
+        };
+    }
+
+    RunReport report;
+    report.process = runProcess(process);
+    report.end = classifyEnd(report.process);
+    report.message = describeEnd(report.end, report.process, plan.timeoutMs);
+    report.commandLine = report.process.end == ProcessEnd::NotStarted ? std::string() : utf8(process.commandLine);
+    report.blockName = utf8(block->name);
+    // A block the subprogram never reached holds nothing of this run.
+    if (report.end != CAMSUB_CLIENT_NOT_STARTED && report.end != CAMSUB_CLIENT_BLOCK_NOT_OPENED &&
+        report.end != CAMSUB_CLIENT_BLOCK_NOT_MAPPED) {
+        report.block = block->own ? std::optional(block->own->bytes()) : readNamedBlock(block->name);
+    }
+    return packResult(report);
+}
+
+}  // namespace camsub::client

@@ -1,0 +1,215 @@
+#include "doctor/closure.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "doctor/dll_names.h"
+
+namespace camsub::doctor {
+namespace {
+
+// Microsoft's C and C++ run-times of 2005 and 2008 are found only through the
+// side-by-side store, by the manifest of the module that needs them: the
+// assembly that holds `lower`, or empty.
+std::string_view sideBySideAssembly(std::string_view lower) {
+    for (std::string_view prefix : {"msvcr80", "msvcp80", "msvcm80"}) {
+        if (lower.starts_with(prefix)) return "microsoft.vc80.crt";
+    }
+    for (std::string_view prefix : {"msvcr90", "msvcp90", "msvcm90"}) {
+        if (lower.starts_with(prefix)) return "microsoft.vc90.crt";
+    }
+    return {};
+}
+
+std::u16string join(const std::u16string& folder, std::string_view file) {
+    std::u16string path = folder;
+    if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
+    return path + widenBytes(file);
+}
+
+// "OTHER.Name" or "OTHER.#12": the DLL (with ".dll" added, as the loader does) and the function.
+std::optional<std::pair<std::string, ImportedFunction>> parseForwarder(std::string_view forwarder) {
+    const std::size_t dot = forwarder.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == forwarder.size()) return std::nullopt;
+    std::string dll(forwarder.substr(0, dot));
+    dll += ".dll";
+    const std::string_view function = forwarder.substr(dot + 1);
+    if (function.front() != '#') return std::pair{std::move(dll), ImportedFunction{std::string(function), 0}};
+    std::uint32_t ordinal = 0;
+    for (char digit : function.substr(1)) {
+        if (digit < '0' || digit > '9' || ordinal > 0xFFFF) return std::nullopt;
+        ordinal = ordinal * 10 + static_cast<std::uint32_t>(digit - '0');
+    }
+    if (function.size() == 1 || ordinal > 0xFFFF) return std::nullopt;
+    return std::pair{std::move(dll), ImportedFunction{{}, static_cast<std::uint16_t>(ordinal)}};
+}
+
+class Walk {
+public:
+    Walk(const LoaderRule& rule, ModuleFiles& files) : rule_(rule), files_(files) {
+        for (const std::string& known : rule.knownDlls) knownDlls_.push_back(lowerAscii(known));
+    }
+
+    Closure run(std::string_view name, const std::u16string& path, DllPlace place, const PeReadResult& library) {
+        closure_.machine = rule_.machine;
+        ClosureModule root;
+        root.name = name;
+        root.place = place;
+        root.path = path;
+        byName_.emplace(lowerAscii(name), add(std::move(root), &library));
+        for (std::size_t next = 0; next < closure_.modules.size(); ++next) expand(next);
+        return std::move(closure_);
+    }
+
+private:
+    enum class Lookup { Found, Missing, Endless, Unjudged };
+
+    // `pe` null: nothing was found to read.
+    std::size_t add(ClosureModule module, const PeReadResult* pe) {
+        if (pe != nullptr) {
+            module.defect = pe->defect;
+            if (pe->headersRead()) module.machine = pe->image.machine;
+        }
+        closure_.modules.push_back(std::move(module));
+        images_.push_back(pe);
+        return closure_.modules.size() - 1;
+    }
+
+    // The first file the rule finds: KnownDLLs only ever from the system folder.
+    const PeReadResult* locate(ClosureModule& module, const std::string& lower) {
+        if (isApiSetName(lower)) {
+            module.place = files_.apiSet(module.name);
+            return nullptr;
+        }
+        const bool known = std::find(knownDlls_.begin(), knownDlls_.end(), lower) != knownDlls_.end();
+        const std::pair<const std::u16string*, DllPlace> searched[] = {
+            {known ? nullptr : &rule_.folder, DllPlace::Folder},
+            {&rule_.systemFolder, known ? DllPlace::KnownDll : DllPlace::SystemFolder}};
+        for (const auto& [folder, place] : searched) {
+            if (folder == nullptr || folder->empty()) continue;
+            const std::u16string path = join(*folder, module.name);
+            if (const PeReadResult* found = readFound(module, path, place)) return found;
+        }
+        const std::string_view assembly = sideBySideAssembly(lower);
+        if (assembly.empty()) return nullptr;
+        const std::u16string stored = files_.sideBySide(assembly, module.name, rule_.machine);
+        if (!stored.empty()) {
+            if (const PeReadResult* found = readFound(module, stored, DllPlace::SideBySide)) return found;
+        }
+        module.place = DllPlace::SideBySideUnverified;
+        return nullptr;
+    }
+
+    // The image at `path` when there is a file.
+    const PeReadResult* readFound(ClosureModule& module, const std::u16string& path, DllPlace place) {
+        PeReadResult read = files_.read(path);
+        if (read.defect == PeDefect::Missing) return nullptr;
+        module.place = place;
+        module.path = path;
+        return &owned_.emplace_back(std::move(read));
+    }
+
+    // The module `dll` as `importer` needs it: found once, then only linked again.
+    std::optional<std::size_t> resolve(std::string_view dll, std::size_t importer, bool delayLoaded) {
+        const std::string lower = lowerAscii(dll);
+        const bool delay = delayLoaded || closure_.modules[importer].delayLoaded;
+        std::optional<std::size_t> index;
+        if (const auto known = byName_.find(lower); known != byName_.end()) {
+            index = known->second;
+            ClosureModule& module = closure_.modules[*index];
+            if (!delay) module.delayLoaded = false;
+            if (std::find(module.importers.begin(), module.importers.end(), importer) == module.importers.end())
+                module.importers.push_back(importer);
+        } else {
+            if (closure_.modules.size() == kMaxClosureModules) {
+                closure_.cut = true;
+                return std::nullopt;
+            }
+            ClosureModule module;
+            module.name = dll;
+            module.depth = closure_.modules[importer].depth + 1;
+            module.delayLoaded = delay;
+            module.importers.push_back(importer);
+            const PeReadResult* pe = locate(module, lower);
+            index = add(std::move(module), pe);
+            byName_.emplace(lower, *index);
+        }
+        std::vector<std::size_t>& children = closure_.modules[importer].children;
+        if (std::find(children.begin(), children.end(), *index) == children.end()) children.push_back(*index);
+        return index;
+    }
+
+    // Whether `function` is exported by module `index`, following forwarders
+    // from there; `where`/`what` end where the lookup ended.
+    Lookup lookup(std::size_t index, ImportedFunction function, std::size_t hops, std::size_t& where,
+                  ImportedFunction& what) {
+        where = index;
+        what = function;
+        const ClosureModule& module = closure_.modules[index];
+        const PeReadResult* pe = images_[index];
+        // A module that is missing, of the other architecture, an API set, or
+        // without a readable export table is a finding of its own. Which
+        // version of a side-by-side assembly a manifest names is not known.
+        if (pe == nullptr || !pe->complete() || module.machine != rule_.machine ||
+            module.place == DllPlace::SideBySide) {
+            return Lookup::Unjudged;
+        }
+        const ExportedFunction* exported = function.byOrdinal() ? pe->image.exports.byOrdinal(function.ordinal)
+                                                                : pe->image.exports.byName(function.name);
+        if (exported == nullptr) return Lookup::Missing;
+        if (exported->forwarder.empty()) return Lookup::Found;
+        if (hops == kMaxForwarderHops) return Lookup::Endless;
+        const auto target = parseForwarder(exported->forwarder);
+        if (!target) return Lookup::Missing;
+        const std::optional<std::size_t> next = resolve(target->first, index, false);
+        if (!next) return Lookup::Unjudged;
+        return lookup(*next, target->second, hops + 1, where, what);
+    }
+
+    void checkFunctions(std::size_t importer, std::size_t provider, const ImportedDll& dll, bool delayLoaded) {
+        for (const ImportedFunction& function : dll.functions) {
+            MissingFunction missing{importer, provider, function, delayLoaded, provider, {}, false};
+            const Lookup result = lookup(provider, function, 0, missing.lacking, missing.lackingFunction);
+            if (result != Lookup::Missing && result != Lookup::Endless) continue;
+            missing.forwarderLoop = result == Lookup::Endless;
+            closure_.missingFunctions.push_back(std::move(missing));
+        }
+    }
+
+    void expand(std::size_t index) {
+        const PeReadResult* pe = images_[index];
+        const ClosureModule& module = closure_.modules[index];
+        if (pe == nullptr || !pe->headersRead() || module.machine != rule_.machine) return;
+        if (module.depth == kMaxClosureDepth) {
+            if (!pe->image.imports.empty() || !pe->image.delayImports.empty()) closure_.cut = true;
+            return;
+        }
+        for (const bool delayLoaded : {false, true}) {
+            const std::vector<ImportedDll>& dlls = delayLoaded ? pe->image.delayImports : pe->image.imports;
+            for (const ImportedDll& dll : dlls) {
+                const std::optional<std::size_t> provider = resolve(dll.name, index, delayLoaded);
+                if (provider) checkFunctions(index, *provider, dll, delayLoaded);
+            }
+        }
+    }
+
+    const LoaderRule& rule_;
+    ModuleFiles& files_;
+    std::vector<std::string> knownDlls_;
+    Closure closure_;
+    std::map<std::string, std::size_t> byName_;
+    // The image of each module, null where none was read; a deque keeps them in place.
+    std::vector<const PeReadResult*> images_;
+    std::deque<PeReadResult> owned_;
+};
+
+}  // namespace
+
+Closure walkClosure(std::string_view name, const std::u16string& path, DllPlace place, const PeReadResult& library,
+                    const LoaderRule& rule, ModuleFiles& files) {
+    return Walk(rule, files).run(name, path, place, library);
+}
+
+}  // namespace camsub::doctor

@@ -1,0 +1,54 @@
+#pragma once
+
+// camsub-record [--out FILE] [--force] [--devices N] [--mask-serials]
+//               [--timeout-ms N] [--max-polls N]
+// and, for the recorder's own child processes only, the worker's arguments.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace camsub::record {
+
+// -d takes one digit: device numbers 0-9 are all a parent can ask about.
+inline constexpr int kMostDevices = 10;
+
+struct RecordArguments {
+    std::u16string out;           // empty: ORVIZIL_CAM.scenario beside the recorder
+    bool force = false;           // overwrite an existing file
+    std::optional<int> devices;   // how many device numbers to ask about; default from the count
+    bool maskSerials = false;
+    std::uint32_t timeoutMs = 10000;  // a call silent this long hangs
+    int maxPolls = 300;               // ORVI_GetDeviceNum answers of -1 before giving up
+};
+
+// What one worker process does: the list (command 5's calls), or the calls of
+// commands 1 and 2 on one device.
+struct WorkerTask {
+    bool list = false;
+    int maxPolls = 0;               // list
+    int device = 0;                 // calls
+    std::vector<std::string> calls; // export names, in order
+};
+
+struct ParsedArguments {
+    bool ok = false;
+    bool help = false;
+    std::optional<WorkerTask> worker;  // set when started as a worker
+    RecordArguments arguments;
+    std::u16string error;              // when not ok
+};
+
+inline constexpr std::u16string_view kRecordUsage =
+    u"usage: camsub-record [--out FILE] [--force] [--devices N] [--mask-serials] [--timeout-ms N] [--max-polls N]";
+
+// `arguments` without the program name.
+ParsedArguments parseRecordArguments(std::span<const std::u16string_view> arguments);
+
+// The arguments that start a worker on `task`; parseRecordArguments reads them back.
+std::vector<std::u16string> workerArguments(const WorkerTask& task);
+
+}  // namespace camsub::record

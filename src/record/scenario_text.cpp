@@ -1,0 +1,132 @@
+#include "record/scenario_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "orvizil/camsub_camera_library.h"
+#include "record/hex_bytes.h"
+
+namespace camsub::record {
+namespace {
+
+constexpr std::size_t kRecordSize = CAMSUB_DEVICE_RECORD_SIZE;
+
+// A record's text for a comment: up to its terminator, printable ASCII as it
+// is, every other byte as \xHH.
+std::string shownText(const unsigned char* field, std::size_t size) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < size && field[i] != 0; ++i) {
+        const unsigned char c = field[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+std::string recordComment(const unsigned char* record) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%02X%02X:%02X%02X", record[CAMSUB_RECORD_VENDOR_ID_OFFSET + 1],
+                  record[CAMSUB_RECORD_VENDOR_ID_OFFSET], record[CAMSUB_RECORD_PRODUCT_ID_OFFSET + 1],
+                  record[CAMSUB_RECORD_PRODUCT_ID_OFFSET]);
+    return std::string("  # ") + ids + " name " +
+           shownText(record + CAMSUB_RECORD_NAME_OFFSET, CAMSUB_RECORD_NAME_SIZE) + " sn " +
+           shownText(record + CAMSUB_RECORD_SN_OFFSET, CAMSUB_RECORD_SN_SIZE) + "\n";
+}
+
+bool recordsWereRead(const Recording& recording) {
+    return recording.listCount && *recording.listCount > 0 && !recording.listNull;
+}
+
+std::size_t cameraCount(const Recording& recording) {
+    const std::size_t records = (recording.records.size() + kRecordSize - 1) / kRecordSize;
+    // A pointer to nothing readable still needs a camera to point into.
+    const std::size_t least = recordsWereRead(recording) ? 1 : 0;
+    return std::max({records, recording.devices.size(), least});
+}
+
+// ORVI_GetDeviceNum's count as the scenario gives it, or none when that
+// answer never came for another reason (absent, crashed, hung).
+std::optional<std::int32_t> scenarioCount(const Recording& recording) {
+    if (recording.noCount) return -1;
+    if (recording.count) return recording.count;
+    return recording.listCount;
+}
+
+}  // namespace
+
+std::string scenarioText(const Recording& recording) {
+    std::string out =
+        "# " CAMSUB_CAMERA_LIBRARY_FILE() " as camsub-record found it. Beside the camera-library simulator,\n"
+        "# as ORVIZIL_CAM.scenario, it makes the simulator answer the same.\n";
+    for (const std::string& name : recording.absent) out += "absent " + name + "\n";
+    const std::optional<std::int32_t> count = scenarioCount(recording);
+    const std::size_t cameras = cameraCount(recording);
+    if (recording.count && recording.pendingAnswers > 0) {
+        out += "pending " + std::to_string(recording.pendingAnswers) + "\n";
+    }
+    if (count) out += "count " + std::to_string(*count) + "\n";
+    const std::int32_t countAnswered = count.value_or(static_cast<std::int32_t>(cameras));
+    if (recording.listCount && *recording.listCount != countAnswered) {
+        out += "list-count " + std::to_string(*recording.listCount) + "\n";
+    }
+    if (recording.listNull) out += "fault null-list\n";
+    if (recordsWereRead(recording) && recording.records.size() != cameras * kRecordSize) {
+        out += "list-bytes " + std::to_string(recording.records.size()) + "\n";
+    }
+    for (std::size_t camera = 0; camera < cameras; ++camera) {
+        out += "camera\n";
+        const std::size_t at = camera * kRecordSize;
+        if (at < recording.records.size()) {
+            const std::size_t size = std::min(kRecordSize, recording.records.size() - at);
+            if (size == kRecordSize) out += recordComment(recording.records.data() + at);
+            out += "  record " + hexBytes(recording.records.data() + at, size) + "\n";
+        }
+        if (camera >= recording.devices.size()) continue;
+        const DeviceAnswers& answers = recording.devices[camera];
+        if (answers.isUsb30) out += "  usb30 " + std::to_string(*answers.isUsb30) + "\n";
+        if (answers.pType) out += "  ptype " + std::to_string(*answers.pType) + "\n";
+        if (answers.ready) out += "  ready " + std::to_string(*answers.ready) + "\n";
+    }
+    for (const auto& [name, fault] : recording.faults) {
+        out += std::string("fault ") + (fault == CallFault::Crash ? "crash " : "hang ") + name + "\n";
+    }
+    return out;
+}
+
+std::string summaryText(const Recording& recording, std::string_view file, bool serialsMasked) {
+    std::string out = "camsub-record: " CAMSUB_CAMERA_LIBRARY_FILE() " recorded into " + std::string(file) + "\n";
+    std::string absent;
+    for (const std::string& name : recording.absent) absent += (absent.empty() ? "" : ", ") + name;
+    out += "  absent exports: " + (absent.empty() ? std::string("none") : absent) + "\n";
+    out += "  " CAMSUB_EXPORT_GET_DEVICE_NUM ": ";
+    if (recording.noCount) {
+        out += "no count after " + std::to_string(recording.pendingAnswers) + " answers of -1\n";
+    } else if (recording.count) {
+        out += std::to_string(*recording.count) + " after " + std::to_string(recording.pendingAnswers) +
+               " answers of -1\n";
+    } else {
+        out += "no answer\n";
+    }
+    out += "  " CAMSUB_EXPORT_GET_DEVICE_LIST ": ";
+    if (recording.listCount) {
+        out += std::to_string(*recording.listCount) + (recording.listNull ? ", record pointer null" : "") + ", " +
+               std::to_string(recording.records.size()) + " record bytes readable\n";
+    } else {
+        out += "no answer\n";
+    }
+    out += "  devices asked: " + std::to_string(recording.devices.size()) + "\n";
+    std::string faults;
+    for (const auto& [name, fault] : recording.faults) {
+        faults += (faults.empty() ? "" : ", ") + std::string(fault == CallFault::Crash ? "crash in " : "hang in ") + name;
+    }
+    out += "  faults: " + (faults.empty() ? std::string("none") : faults) + "\n";
+    out += std::string("  serial numbers: ") + (serialsMasked ? "masked" : "as the library gave them") + "\n";
+    return out;
+}
+
+}  // namespace camsub::record

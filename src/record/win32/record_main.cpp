@@ -1,0 +1,119 @@
+// camsub-record.exe: records what ORVIZIL_CAM.dll beside it answers, as a
+// scenario for the camera-library simulator. The library is only ever called
+// in worker processes (this program started again with --worker), so a crash
+// or a hang of the library is recorded instead of ending the recording.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "record/record_arguments.h"
+#include "record/recording.h"
+#include "record/scenario_text.h"
+#include "record/win32/output_file.h"
+#include "record/win32/worker_library.h"
+#include "record/win32/worker_process.h"
+#include "text/utf8.h"
+#include "winapi/module_path.h"
+#include "winapi/wide_text.h"
+
+namespace {
+
+using namespace camsub::record;
+
+constexpr int kRecorded = 0;
+constexpr int kLibraryNotLoaded = 3;
+constexpr int kNotWritten = 4;
+constexpr int kWorkerNotStarted = 5;
+constexpr int kWrongArguments = 64;
+
+void write(std::FILE* stream, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
+
+std::string utf8(const std::wstring& text) { return camsub::encodeUtf8(camsub::winapi::fromWide(text)); }
+
+// Each line straight to the handle, so that every line written before a
+// crash of the library has reached the recorder.
+void writeLine(std::string_view line) {
+    const std::string withEnd = std::string(line) + "\n";
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), withEnd.data(), static_cast<DWORD>(withEnd.size()), &written,
+                nullptr);
+}
+
+// A crash of the library ends the worker at once with the exception's code,
+// without a debugger and without unloading anything.
+LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS* exception) {
+    ::TerminateProcess(::GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+int runWorker(const WorkerTask& task) {
+    // From here on the recorder's time-out runs.
+    writeLine("started");
+    ::SetUnhandledExceptionFilter(endOnUnhandledException);
+    const auto library = win32::loadCameraLibrary();
+    if (library == nullptr) {
+        writeLine("not-loaded");
+        return kLibraryNotLoaded;
+    }
+    runWorkerTask(task, *library, writeLine);
+    return kRecorded;
+}
+
+int record(const RecordArguments& arguments) {
+    const std::wstring program = camsub::winapi::modulePath(nullptr);
+    // The workers are this program again, and the library is looked for beside it.
+    if (program.empty()) {
+        write(stderr, "camsub-record: its own path cannot be had\n");
+        return kWorkerNotStarted;
+    }
+    const std::wstring out = arguments.out.empty()
+                                 ? win32::folderOf(program) + L"\\ORVIZIL_CAM.scenario"
+                                 : win32::fullPath(camsub::winapi::toWide(arguments.out));
+    // Refused before the library is touched: nothing is recorded for nothing.
+    if (!arguments.force && win32::fileExists(out)) {
+        write(stderr, "camsub-record: " + utf8(out) + " exists; give --force to overwrite it\n");
+        return kNotWritten;
+    }
+    win32::WorkerProcesses workers(program, arguments.timeoutMs);
+    Recording recording = recordLibrary(workers, arguments);
+    if (!recording.workerStarted) {
+        write(stderr, "camsub-record: the worker process could not be started\n");
+        return kWorkerNotStarted;
+    }
+    if (!recording.loaded) {
+        write(stderr, "camsub-record: " CAMSUB_CAMERA_LIBRARY_FILE() " could not be loaded from " +
+                          utf8(win32::folderOf(program)) + " or the system folders\n");
+        return kLibraryNotLoaded;
+    }
+    if (arguments.maskSerials) maskSerials(recording);
+    if (const std::string failure = win32::writeFile(out, scenarioText(recording), arguments.force); !failure.empty()) {
+        write(stderr, "camsub-record: cannot write " + utf8(out) + ": " + failure + "\n");
+        return kNotWritten;
+    }
+    write(stdout, summaryText(recording, utf8(out), arguments.maskSerials));
+    return kRecorded;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // A DLL that cannot be found must not stop the recorder with a dialog box.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+    std::vector<std::u16string_view> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+    const ParsedArguments parsed = parseRecordArguments(arguments);
+    if (!parsed.ok) {
+        write(stderr, "camsub-record: " + camsub::encodeUtf8(parsed.error) + "\n" +
+                          camsub::encodeUtf8(kRecordUsage) + "\n");
+        return kWrongArguments;
+    }
+    if (parsed.worker) return runWorker(*parsed.worker);
+    if (parsed.help) {
+        write(stdout, camsub::encodeUtf8(kRecordUsage) + "\n");
+        return kRecorded;
+    }
+    return record(parsed.arguments);
+}

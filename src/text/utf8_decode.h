@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace camsub {
+
+// UTF-8 to UTF-16; nullopt when the bytes are not valid UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, a cut sequence), so that
+// text from a caller is never guessed at.
+std::optional<std::u16string> decodeUtf8(std::string_view text);
+
+// True when the bytes are valid UTF-8.
+bool isValidUtf8(std::string_view text);
+
+}  // namespace camsub

@@ -1,0 +1,422 @@
+// camsub_client through its DLL, as a C++ integrator calls it: every command,
+// every way a run ends, bad requests, many runs at once, and nothing left
+// behind (handles, processes).
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_library_support.h"
+#include "e2e_support.h"
+#include "main_application_support.h"
+#include "orvizil/camsub_client.h"
+
+namespace camsub::e2e {
+namespace {
+
+struct FreeResult {
+    void operator()(CamsubClientResult* result) const { camsub_client_free_result(result); }
+};
+using Result = std::unique_ptr<CamsubClientResult, FreeResult>;
+
+constexpr std::wstring_view kMisbehavingChild = L"camsub-e2e-misbehaving-child.exe";
+
+// Two cameras: one whose name is cut at its ':' and holds the byte 0xE9, one
+// whose name holds a line feed.
+constexpr char kTwoCameras[] =
+    "camera\nvendor 0x2A1B\nproduct 0x0010\nname Caf\xE9 Cam:front\nsn SN-1\nchuser 0x5\nchiid 12\ndevtype 3\n"
+    "usb30 1\nptype 7\n"
+    "camera\nvendor 0x2A1C\nproduct 0x0011\nname two\nsn SN-2\n";
+
+std::string text(const CamsubClientBytes& bytes) { return std::string(bytes.bytes, bytes.length); }
+std::string output(const CamsubClientResult& result) { return std::string(result.output, result.outputLength); }
+
+class ClientTest : public ::testing::Test {
+protected:
+    ClientTest() : subprogram_(utf8(folder_.copyFromBin(kSubprogram).wstring())) {}
+
+    CamsubClientRequest request(int command, int device = 0) const {
+        CamsubClientRequest r;
+        camsub_client_init_request(&r);
+        r.subprogramPath = subprogram_.c_str();
+        r.command = command;
+        r.device = device;
+        r.timeoutMs = 20000;
+        return r;
+    }
+
+    static Result run(const CamsubClientRequest& r) {
+        Result result(camsub_client_run(&r));
+        if (!result) ADD_FAILURE() << "no result";
+        return result;
+    }
+
+    TestFolder folder_;
+    std::string subprogram_;
+};
+
+TEST_F(ClientTest, CameraCommandsGiveTheirFieldsDecoded) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, kTwoCameras);
+
+    const Result connection = run(request(1, 0));
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->end, CAMSUB_CLIENT_COMPLETED) << connection->message;
+    EXPECT_EQ(connection->successFlag, 1);
+    EXPECT_EQ(connection->status, CAMSUB_CLIENT_STATUS_DONE);
+    EXPECT_STREQ(connection->statusText, "\xE5\x87\xA6\xE7\x90\x86\xE5\xAE\x8C\xE4\xBA\x86");
+    EXPECT_EQ(connection->isUsb30Known, 1);
+    EXPECT_EQ(connection->isUsb30, 1);
+    EXPECT_EQ(connection->pTypeKnown, 1);
+    EXPECT_EQ(connection->pType, 7);
+    EXPECT_EQ(connection->deviceCount, 0u);
+    // The trace's last line for command 1 is the IsUSB30 line.
+    EXPECT_TRUE(output(*connection).ends_with("Command 1  DeviceNo 0\r\nIsUSB30 1  PType: 7\r\n")) << output(*connection);
+
+    const Result ready = run(request(2, 1));
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->status, CAMSUB_CLIENT_STATUS_DONE);
+    EXPECT_EQ(ready->deviceNo, 1);
+    EXPECT_EQ(ready->isUsb30Known, 0) << "command 2 writes no IsUSB30";
+
+    const Result list = run(request(5));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+    ASSERT_EQ(list->deviceCount, 2u);
+    EXPECT_EQ(list->devices[0].vendorId, 0x2A1B);
+    EXPECT_EQ(list->devices[0].productId, 0x0010);
+    EXPECT_EQ(list->devices[0].ChiID, 12);
+    EXPECT_EQ(list->devices[0].nDevType, 3);
+    EXPECT_EQ(list->devices[0].chUser, 0x5);
+    EXPECT_EQ(text(list->devices[0].name), "Caf\xE9 Cam") << "the library's bytes, cut at the ':'";
+    EXPECT_EQ(text(list->devices[0].serialNumber), "SN-1");
+    EXPECT_EQ(text(list->devices[1].name), "two");
+    EXPECT_EQ(list->devices[1].vendorId, 0x2A1C);
+}
+
+TEST_F(ClientTest, SlotsAreCountedAsWrittenNotAsTheCountLineSays) {
+    installCameraLibrary(folder_);
+    const struct {
+        const char* name;
+        std::string scenario;
+        std::size_t count;
+        std::string trace;
+    } cases[] = {
+        {"a null record list", std::string(kTwoCameras) + "fault null-list\n", 0, "detect 2 camera(s)"},
+        {"a name with a line feed", "camera\nname one\ncamera\nname two\n", 2, "detect 2 camera(s)"},
+        {"no camera", "", 0, "detect 0 camera(s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScenario(folder_, c.scenario);
+        const Result list = run(request(5));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+        EXPECT_EQ(list->deviceCount, c.count);
+        EXPECT_NE(output(*list).find(c.trace), std::string::npos) << output(*list);
+    }
+}
+
+TEST_F(ClientTest, EachWayARunEnds) {
+    folder_.copyFromBin(kMisbehavingChild);
+    const std::string missing = utf8((folder_.path() / L"absent\\orviZILCAMSub.exe").wstring());
+    const std::wstring smallName = uniqueBlockName();
+    const auto small = makeBlock({smallName, MappingKind::SmallFile, CAMSUB_BLOCK_SIZE, 0});
+    ASSERT_TRUE(small);
+    const std::string smallUtf8 = utf8(smallName);
+    const std::string absentUtf8 = utf8(uniqueBlockName());
+
+    const struct {
+        const char* name;
+        std::string scenario;  // "-" for no camera library at all (first only)
+        int command;
+        std::uint32_t timeoutMs;
+        const char* path;      // null: the folder's subprogram
+        const char* blockName; // a block the caller made (or did not)
+        CamsubClientEnd end;
+        std::uint32_t exitCode;
+        CamsubClientStatus status;
+        std::int32_t resultCode;
+    } cases[] = {
+        {"library load failure", "-", 5, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0,
+         CAMSUB_CLIENT_STATUS_LIBRARY_LOAD_FAILED, -1},
+        {"not a command", "", 7, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0, CAMSUB_CLIENT_STATUS_STARTED, -999},
+        {"crash in the camera library", "fault crash ORVI_GetDeviceNum\n", 5, 20000, nullptr, nullptr,
+         CAMSUB_CLIENT_CRASHED, 0xC0000005u, CAMSUB_CLIENT_STATUS_STARTED, 0},
+        {"hang in the camera library", "camera\nfault hang ORVI_IsCameraReady\n", 2, 1500, nullptr, nullptr,
+         CAMSUB_CLIENT_TIMED_OUT, 0xDEADu, CAMSUB_CLIENT_STATUS_STARTED, 0},
+        {"no subprogram there", "", 0, 20000, missing.c_str(), nullptr, CAMSUB_CLIENT_NOT_STARTED, 0,
+         CAMSUB_CLIENT_STATUS_NONE, 0},
+        {"no block of that name: exit 1", "", 0, 20000, nullptr, absentUtf8.c_str(), CAMSUB_CLIENT_BLOCK_NOT_OPENED, 1,
+         CAMSUB_CLIENT_STATUS_NONE, 0},
+        {"a block too small to map: exit 2", "", 0, 20000, nullptr, smallUtf8.c_str(), CAMSUB_CLIENT_BLOCK_NOT_MAPPED, 2,
+         CAMSUB_CLIENT_STATUS_NONE, 0},
+    };
+    bool installed = false;  // the first case runs without a camera library
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.scenario != "-" && !installed) {
+            installCameraLibrary(folder_);
+            installed = true;
+        }
+        writeScenario(folder_, c.scenario == "-" ? "" : c.scenario);
+        CamsubClientRequest r = request(c.command);
+        r.timeoutMs = c.timeoutMs;
+        if (c.path) r.subprogramPath = c.path;
+        if (c.blockName) {
+            r.blockName = c.blockName;
+            r.flags = CAMSUB_CLIENT_CALLER_BLOCK;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const Result result = run(r);
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->end, c.end) << camsub_client_end_name(result->end) << ": " << result->message;
+        EXPECT_NE(std::string(result->message), "");
+        EXPECT_EQ(result->status, c.status) << result->statusText;
+        if (c.end == CAMSUB_CLIENT_NOT_STARTED) {
+            EXPECT_NE(result->systemError, 0u);
+        } else {
+            EXPECT_EQ(result->exitCode, c.exitCode);
+        }
+        if (c.status != CAMSUB_CLIENT_STATUS_NONE) {
+            EXPECT_EQ(result->resultCode, c.resultCode);
+            EXPECT_EQ(result->successFlag, 0);
+        }
+        if (c.end == CAMSUB_CLIENT_TIMED_OUT) {
+            EXPECT_LT(took, std::chrono::milliseconds(c.timeoutMs + 5000)) << "no wait beyond the time-out";
+            EXPECT_NE(output(*result).find("Loading orviCAM_DLL:"), std::string::npos) << "the lines before the hang";
+        }
+    }
+}
+
+TEST_F(ClientTest, TheCameraLibrarysFaultLineIsKept) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "pending soon\n");
+    const Result result = run(request(5));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED);
+    EXPECT_NE(std::string(result->errorOutput, result->errorOutputLength).find("ORVIZIL_CAM.scenario:1:"),
+              std::string::npos)
+        << result->errorOutput;
+}
+
+TEST_F(ClientTest, BadRequestsGetAClearRefusal) {
+    const Result none(camsub_client_run(nullptr));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->end, CAMSUB_CLIENT_INVALID_REQUEST);
+    EXPECT_STREQ(none->message, "invalid request: no request (null pointer)");
+
+    const std::wstring taken = uniqueBlockName();
+    const auto existing = makeBlock({taken, MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0});
+    ASSERT_TRUE(existing);
+    const std::string takenUtf8 = utf8(taken);
+    const struct {
+        const char* name;
+        int command, device;
+        const char* blockName;
+        CamsubClientEnd end;
+    } cases[] = {
+        {"command out of range", 12, 0, nullptr, CAMSUB_CLIENT_INVALID_REQUEST},
+        {"device out of range", 1, -3, nullptr, CAMSUB_CLIENT_INVALID_REQUEST},
+        {"a name the system refuses", 0, 0, "Local\\no\\such\\folder", CAMSUB_CLIENT_BLOCK_NOT_CREATED},
+        {"a name in use", 0, 0, takenUtf8.c_str(), CAMSUB_CLIENT_BLOCK_NOT_CREATED},
+        {"not UTF-8", 0, 0, "Local\\\xFF", CAMSUB_CLIENT_INVALID_REQUEST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CamsubClientRequest r = request(c.command, c.device);
+        r.blockName = c.blockName;
+        const Result result = run(r);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->end, c.end) << result->message;
+        EXPECT_STREQ(result->commandLine, "") << "nothing was started";
+        EXPECT_EQ(result->blockRead, 0);
+    }
+}
+
+TEST_F(ClientTest, TheDefaultSubprogramLiesBesideTheCaller) {
+    CamsubClientRequest r = request(0, 4);
+    r.subprogramPath = nullptr;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+    EXPECT_EQ(result->deviceNo, 4);
+    EXPECT_EQ(result->resultCode, CAMSUB_RESULT_FAILURE);
+    EXPECT_NE(std::string(result->commandLine).find(utf8((binFolder() / kSubprogram).wstring())), std::string::npos)
+        << result->commandLine;
+}
+
+TEST_F(ClientTest, OutputIsTakenWhateverTheProgramDoesWithItsPipes) {
+    const std::string child = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
+    const char* const flood[] = {"flood"};
+    CamsubClientRequest r = request(0);
+    r.subprogramPath = child.c_str();
+    r.arguments = flood;
+    r.argumentCount = 1;
+    const Result flooded = run(r);
+    ASSERT_TRUE(flooded);
+    EXPECT_EQ(flooded->end, CAMSUB_CLIENT_COMPLETED) << flooded->message;
+    EXPECT_EQ(flooded->outputLength, 8192u * 1025u);
+    EXPECT_EQ(flooded->outputCut, 0);
+
+    // A process the program started keeps the pipes open: the run ends with the program, not with the pipes.
+    const char* const leave[] = {"leave-pipe-open"};
+    r.arguments = leave;
+    const auto started = std::chrono::steady_clock::now();
+    const Result left = run(r);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->end, CAMSUB_CLIENT_COMPLETED) << left->message;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    const std::string out = output(*left);
+    const std::size_t at = out.find("left ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const DWORD grandchild = static_cast<DWORD>(std::stoul(out.substr(at + 5)));
+    EXPECT_FALSE(processEnded(grandchild)) << "the library ends only the process it started";
+    const winapi::ScopedKernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, grandchild));
+    ASSERT_TRUE(process.valid());
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), 5000);
+}
+
+TEST_F(ClientTest, CommandFourStartsTheMainApplicationWhenNoneRuns) {
+    const DesktopLock lock;
+    folder_.copyFromBin(kMainApplication);
+    CamsubClientRequest r = request(4);
+    r.relaunchText = "--exit-after=20000 \"a b\\\\\"";
+    r.restartCount = 2;
+    const Result result = run(r);
+    const std::vector<LogLine> log = waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+    EXPECT_EQ(result->successFlag, 1);
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_STARTED);
+    const std::vector<DWORD> started = startedProcesses(log);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_FALSE(processEnded(started[0])) << "the main application outlives the run";
+    const std::vector<std::string> events = eventsOf(log, started[0]);
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events[0].ends_with("--exit-after=20000 \"a b\\\\\" /rb3")) << events[0];
+    endLoggedInstances(folder_.path());
+
+    const Result close = run(request(3));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->resultCode, CAMSUB_RESULT_FAILURE) << "command 3 with no main application";
+    EXPECT_EQ(close->status, CAMSUB_CLIENT_STATUS_STARTED);
+}
+
+TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, kTwoCameras);
+    constexpr int kThreads = 4;
+    constexpr int kRunsEach = 3;
+    std::vector<std::vector<Result>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kRunsEach; ++k) {
+                // Command 1 on device 0 and command 5, interleaved, so a crossed block shows.
+                const CamsubClientRequest r = (t + k) % 2 ? request(1, 0) : request(5, 1);
+                results[t].emplace_back(camsub_client_run(&r));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::vector<std::string> names;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < kRunsEach; ++k) {
+            SCOPED_TRACE(testing::Message() << "thread " << t << " run " << k);
+            const Result& result = results[t][k];
+            ASSERT_TRUE(result);
+            ASSERT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+            names.push_back(result->blockName);
+            if ((t + k) % 2) {
+                EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_DONE);
+                EXPECT_EQ(result->deviceNo, 0);
+                EXPECT_EQ(result->pType, 7);
+                EXPECT_EQ(result->deviceCount, 0u);
+            } else {
+                EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+                EXPECT_EQ(result->deviceNo, 1);
+                EXPECT_EQ(result->deviceCount, 2u);
+                EXPECT_EQ(result->isUsb30Known, 0);
+            }
+            EXPECT_NE(output(*result).find("Opening shared memory: " + std::string(result->blockName)), std::string::npos);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "each run has a block of its own";
+}
+
+TEST_F(ClientTest, CCallersBuiltWithGccAndClangGetTheSameResult) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, kTwoCameras);
+    folder_.copyFromBin(L"camsub_client.dll");
+    const std::string expected =
+        "end=completed exitCode=0 resultCode=0 successFlag=1 status=device-list-done devices=2"
+        " [2A1B:0010 name=436166E92043616D sn=534E2D31] [2A1C:0011 name=74776F sn=534E2D32]\r\n";
+    for (const std::wstring_view caller : {L"camsub-client-c-caller-gcc.exe", L"camsub-client-c-caller-clang.exe"}) {
+        SCOPED_TRACE(utf8(caller));
+        const RunResult run = runProgram(folder_.copyFromBin(caller), {L"5", L"0", L"20000"}, folder_.path());
+        EXPECT_EQ(run.exitCode, 0u) << run.errorOutput;
+        EXPECT_EQ(run.output, expected);
+    }
+}
+
+// The handles open in this process: every handle value the system knows.
+// (GetProcessHandleCount answers 0 under Wine.)
+std::size_t openHandles() {
+    std::size_t count = 0;
+    DWORD flags = 0;
+    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    }
+    return count;
+}
+
+std::size_t childProcesses() {
+    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    std::size_t count = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == ::GetCurrentProcessId()) ++count;
+    }
+    return count;
+}
+
+TEST_F(ClientTest, HandlesAndProcessesAreBackWhereTheyWere) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault hang ORVI_IsCameraReady\n");
+    run(request(5));  // the first run loads what stays loaded
+    const std::size_t before = openHandles();
+    {
+        const winapi::ScopedKernelHandle probe(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_EQ(openHandles(), before + 1) << "the count sees a handle opened";
+    }
+    const std::size_t childrenBefore = childProcesses();
+
+    CamsubClientRequest hang = request(2);
+    hang.timeoutMs = 1000;
+    const char* const missing = "C:\\no\\such\\orviZILCAMSub.exe";
+    CamsubClientRequest absent = request(1);
+    absent.subprogramPath = missing;
+    CamsubClientRequest wrong = request(11);
+    for (const CamsubClientRequest& r : {request(5), hang, absent, wrong, request(1)}) run(r);
+
+    EXPECT_EQ(openHandles(), before);
+    EXPECT_EQ(childProcesses(), childrenBefore);
+}
+
+}  // namespace
+}  // namespace camsub::e2e

@@ -1,0 +1,228 @@
+// The closure over hand-built images in a fake file system: what the loader
+// would load, found as it finds it, each file read once, and every imported
+// function looked up through forwarders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "doctor/closure.h"
+#include "pe_builder.h"
+
+namespace camsub::doctor::test {
+namespace {
+
+constexpr char16_t kFolder[] = u"C:\\app";
+constexpr char16_t kSystem[] = u"C:\\windows\\system32";
+constexpr char16_t kStore[] = u"C:\\windows\\WinSxS\\amd64_microsoft.vc90.crt_1";
+
+class FakeFiles final : public ModuleFiles {
+public:
+    void put(const std::u16string& folder, const std::string& name, ImageRequest request) {
+        files_[folder + u"\\" + std::u16string(name.begin(), name.end())] = buildPe(request).bytes;
+    }
+    PeReadResult read(const std::u16string& path) override {
+        ++reads[path];
+        const auto file = files_.find(path);
+        if (file == files_.end()) return {PeDefect::Missing, {}};
+        SpanByteSource source(file->second);
+        return readPeImage(source);
+    }
+    DllPlace apiSet(std::string_view dll) override {
+        return dll.starts_with("api-ms-win-core-") ? DllPlace::ApiSet : DllPlace::ApiSetUnknown;
+    }
+    // The store holds the 2008 C++ run-time of x64 only.
+    std::u16string sideBySide(std::string_view assembly, std::string_view dll, std::uint16_t machine) override {
+        if (assembly != "microsoft.vc90.crt" || dll != "msvcp90.dll" || machine != 0x8664) return {};
+        return std::u16string(kStore) + u"\\msvcp90.dll";
+    }
+    std::map<std::u16string, int> reads;
+
+private:
+    std::map<std::u16string, std::vector<std::uint8_t>> files_;
+};
+
+ImageRequest dll(std::vector<DllRequest> imports, std::vector<std::string> exports = {}) {
+    ImageRequest request;
+    request.imports = std::move(imports);
+    request.exports = std::move(exports);
+    return request;
+}
+
+LoaderRule rule() { return {0x8664, kFolder, kSystem, {"kernel32.dll"}}; }
+
+Closure walk(FakeFiles& files, const ImageRequest& library, const LoaderRule& loader = rule()) {
+    const PeBytes bytes = buildPe(library);
+    SpanByteSource source(bytes.bytes);
+    const PeReadResult read = readPeImage(source);
+    return walkClosure("ORVIZIL_CAM.dll", std::u16string(kFolder) + u"\\ORVIZIL_CAM.dll", DllPlace::Folder, read,
+                       loader, files);
+}
+
+const ClosureModule& module(const Closure& closure, std::string_view name) {
+    const auto it = std::find_if(closure.modules.begin(), closure.modules.end(),
+                                 [&](const ClosureModule& m) { return m.name == name; });
+    if (it == closure.modules.end()) throw std::runtime_error("no module " + std::string(name));
+    return *it;
+}
+
+std::vector<std::string> names(const Closure& closure, const std::vector<std::size_t>& indices) {
+    std::vector<std::string> result;
+    for (std::size_t i : indices) result.push_back(closure.modules[i].name);
+    return result;
+}
+
+TEST(ClosureTest, DiamondsAndCyclesEndWithEachModuleOnceAndEachFileReadOnce) {
+    FakeFiles files;
+    // The library needs a and b; both need c; c needs the library again, and
+    // b needs itself under another case.
+    files.put(kFolder, "a.dll", dll({"c.dll"}));
+    files.put(kFolder, "b.dll", dll({"C.DLL", "B.dll"}));
+    files.put(kFolder, "c.dll", dll({"ORVIZIL_CAM.dll"}));
+    const Closure closure = walk(files, dll({"a.dll", "b.dll"}));
+
+    EXPECT_EQ(names(closure, {0, 1, 2, 3}), (std::vector<std::string>{"ORVIZIL_CAM.dll", "a.dll", "b.dll", "c.dll"}));
+    ASSERT_EQ(closure.modules.size(), 4u);
+    EXPECT_FALSE(closure.cut);
+    const ClosureModule& c = module(closure, "c.dll");
+    EXPECT_EQ(c.depth, 2u);
+    EXPECT_EQ(names(closure, c.importers), (std::vector<std::string>{"a.dll", "b.dll"}));
+    EXPECT_EQ(names(closure, c.children), std::vector<std::string>{"ORVIZIL_CAM.dll"});
+    EXPECT_EQ(names(closure, module(closure, "b.dll").children), (std::vector<std::string>{"c.dll", "b.dll"}));
+    EXPECT_EQ(c.place, DllPlace::Folder);
+    EXPECT_EQ(c.path, u"C:\\app\\c.dll");
+    for (const auto& [path, count] : files.reads) EXPECT_EQ(count, 1) << std::string(path.begin(), path.end());
+}
+
+TEST(ClosureTest, TheWalkIsBoundedInDepthAndInModules) {
+    {
+        SCOPED_TRACE("a chain deeper than the bound");
+        FakeFiles files;
+        for (int i = 1; i <= 20; ++i) {
+            files.put(kFolder, "d" + std::to_string(i) + ".dll", dll({"d" + std::to_string(i + 1) + ".dll"}));
+        }
+        const Closure closure = walk(files, dll({"d1.dll"}));
+        EXPECT_TRUE(closure.cut);
+        ASSERT_EQ(closure.modules.size(), kMaxClosureDepth + 1);
+        EXPECT_EQ(closure.modules.back().name, "d16.dll");
+        EXPECT_EQ(closure.modules.back().depth, kMaxClosureDepth);
+    }
+    {
+        SCOPED_TRACE("more modules than the bound");
+        FakeFiles files;
+        std::vector<DllRequest> many;
+        for (int i = 0; i < 300; ++i) many.emplace_back("m" + std::to_string(i) + ".dll");
+        const Closure closure = walk(files, dll(many));
+        EXPECT_TRUE(closure.cut);
+        EXPECT_EQ(closure.modules.size(), kMaxClosureModules);
+        EXPECT_EQ(files.reads.size(), 2 * (kMaxClosureModules - 1)) << "each missing one looked for in both folders";
+    }
+}
+
+TEST(ClosureTest, EachDllIsFoundAsTheLoaderFindsIt) {
+    FakeFiles files;
+    ImageRequest x86 = dll({"never-followed.dll"});
+    x86.machine = 0x014C;
+    x86.pe32Plus = false;
+    files.put(kFolder, "bitness.dll", x86);
+    files.put(kSystem, "bitness.dll", dll({}));
+    files.put(kFolder, "KERNEL32.dll", dll({}));
+    files.put(kSystem, "KERNEL32.dll", dll({}));
+    files.put(kSystem, "system.dll", dll({}));
+    files.put(kStore, "msvcp90.dll", dll({"msvcr90.dll"}, {"Present"}));
+    const Closure closure =
+        walk(files, dll({"bitness.dll", "KERNEL32.dll", "system.dll", "absent.dll", {"msvcp90.dll", {"Unjudged"}},
+                         "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-camsub-l1-1-0.dll"}));
+    struct Case {
+        const char* name;
+        DllPlace place;
+        std::u16string path;
+        std::uint16_t machine;
+    };
+    for (const Case& c : {
+             // The first file found decides, even one of the other bitness.
+             Case{"bitness.dll", DllPlace::Folder, u"C:\\app\\bitness.dll", 0x014C},
+             // KnownDLLs come from the system folder whatever lies beside the program.
+             Case{"KERNEL32.dll", DllPlace::KnownDll, u"C:\\windows\\system32\\KERNEL32.dll", 0x8664},
+             Case{"system.dll", DllPlace::SystemFolder, u"C:\\windows\\system32\\system.dll", 0x8664},
+             Case{"absent.dll", DllPlace::Missing, u"", 0},
+             // Side-by-side run-times come from the store, or are unverified, never missing.
+             Case{"msvcp90.dll", DllPlace::SideBySide, std::u16string(kStore) + u"\\msvcp90.dll", 0x8664},
+             Case{"msvcr90.dll", DllPlace::SideBySideUnverified, u"", 0},
+             Case{"api-ms-win-core-synch-l1-2-0.dll", DllPlace::ApiSet, u"", 0},
+             Case{"api-ms-win-camsub-l1-1-0.dll", DllPlace::ApiSetUnknown, u"", 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        const ClosureModule& found = module(closure, c.name);
+        EXPECT_EQ(found.place, c.place);
+        EXPECT_EQ(found.path, c.path);
+        EXPECT_EQ(found.machine, c.machine);
+        EXPECT_EQ(found.depth, c.name == std::string_view("msvcr90.dll") ? 2u : 1u);
+    }
+    // Which version a manifest names is not known: its functions are not judged.
+    EXPECT_TRUE(closure.missingFunctions.empty());
+    // A module of the other bitness is not followed: it cannot be loaded at all.
+    EXPECT_TRUE(module(closure, "bitness.dll").children.empty());
+    EXPECT_EQ(files.reads.count(u"C:\\app\\KERNEL32.dll"), 0u);
+}
+
+TEST(ClosureTest, ImportedFunctionsAreLookedUpThroughForwarders) {
+    FakeFiles files;
+    files.put(kFolder, "helper.dll",
+              dll({}, {"Open", "#", "Fwd=other.Target", "Loop=helper.Loop", "ToApi=api-ms-win-core-x-l1-1-0.Any",
+                       "Far=other.Nothing", "ByOrdinal=other.#1"}));
+    files.put(kFolder, "other.dll", dll({}, {"Target"}));
+    const Closure closure =
+        walk(files, dll({{"helper.dll", {"Open", "#2", "#3", "Fwd", "Gone", "#9", "Loop", "ToApi", "Far", "ByOrdinal"}}}));
+
+    struct Expected {
+        ImportedFunction function;
+        std::string lacking;
+        ImportedFunction lackingFunction;
+        bool loop;
+    };
+    const std::vector<Expected> expected{
+        {{"Gone", 0}, "helper.dll", {"Gone", 0}, false},
+        {{"", 9}, "helper.dll", {"", 9}, false},
+        {{"Loop", 0}, "helper.dll", {"Loop", 0}, true},
+        {{"Far", 0}, "other.dll", {"Nothing", 0}, false},
+    };
+    ASSERT_EQ(closure.missingFunctions.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MissingFunction& missing = closure.missingFunctions[i];
+        EXPECT_EQ(closure.modules[missing.importer].name, "ORVIZIL_CAM.dll");
+        EXPECT_EQ(closure.modules[missing.provider].name, "helper.dll");
+        EXPECT_EQ(missing.function, expected[i].function);
+        EXPECT_EQ(closure.modules[missing.lacking].name, expected[i].lacking);
+        EXPECT_EQ(missing.lackingFunction, expected[i].lackingFunction);
+        EXPECT_EQ(missing.forwarderLoop, expected[i].loop);
+        EXPECT_FALSE(missing.delayLoaded);
+    }
+    // The loader loads what the forwarders name: they belong to the closure.
+    EXPECT_EQ(names(closure, module(closure, "helper.dll").children),
+              (std::vector<std::string>{"other.dll", "helper.dll", "api-ms-win-core-x-l1-1-0.dll"}));
+}
+
+TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
+    FakeFiles files;
+    files.put(kFolder, "late.dll", dll({"after-late.dll"}, {"Present"}));
+    files.put(kFolder, "both.dll", dll({}));
+    files.put(kFolder, "after-late.dll", dll({}));
+    ImageRequest library = dll({"both.dll"});
+    library.delayImports = {{"late.dll", {"Present", "Absent"}}, {"gone.dll", {"Later"}}, {"both.dll"}};
+    const Closure closure = walk(files, library);
+
+    EXPECT_TRUE(module(closure, "late.dll").delayLoaded);
+    EXPECT_TRUE(module(closure, "gone.dll").delayLoaded);
+    EXPECT_EQ(module(closure, "gone.dll").place, DllPlace::Missing);
+    EXPECT_TRUE(module(closure, "after-late.dll").delayLoaded) << "needed only once late.dll is loaded";
+    EXPECT_FALSE(module(closure, "both.dll").delayLoaded) << "imported statically as well";
+    ASSERT_EQ(closure.missingFunctions.size(), 1u);
+    EXPECT_EQ(closure.missingFunctions[0].function, (ImportedFunction{"Absent", 0}));
+    EXPECT_TRUE(closure.missingFunctions[0].delayLoaded);
+}
+
+}  // namespace
+}  // namespace camsub::doctor::test

@@ -1,0 +1,64 @@
+// The remedy for each kind of DLL and fault, as a table.
+
+#include <gtest/gtest.h>
+
+#include "doctor/pe_image.h"
+#include "doctor/remedy.h"
+
+namespace camsub::doctor::test {
+namespace {
+
+TEST(RemedyTest, EachDllAndFaultGetsItsRemedy) {
+    struct Case {
+        const char* dll;
+        DllFault fault;
+        std::uint16_t machine;
+        std::u16string_view remedy;
+    };
+    const std::u16string_view redistributable2015 =
+        u"it is part of Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2015-2022 for ";
+    const std::vector<Case> cases{
+        {"vcruntime140.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2015-2022 for x64"},
+        {"VCRUNTIME140_1.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2015-2022 for x64"},
+        {"msvcp140_atomic_wait.dll", DllFault::Missing, kMachineI386, u"Redistributable 2015-2022 for x86"},
+        {"concrt140.dll", DllFault::Missing, kMachineAmd64, redistributable2015},
+        {"api-ms-win-crt-runtime-l1-1-0.dll", DllFault::Missing, kMachineAmd64, redistributable2015},
+        {"ucrtbase.dll", DllFault::FunctionMissing, kMachineAmd64, redistributable2015},
+        {"msvcr120.dll", DllFault::Missing, kMachineI386, u"Redistributable 2013 for x86"},
+        {"MSVCP100.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2010 for x64"},
+        {"msvcr80.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2005 for x64"},
+        {"vcruntime140d.dll", DllFault::Missing, kMachineAmd64,
+         u"vcruntime140d.dll is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "
+         u"the library is a debug build; ask its vendor for the release build"},
+        {"msvcp140d.dll", DllFault::Missing, kMachineAmd64, u"ask its vendor for the release build"},
+        {"ucrtbased.dll", DllFault::FunctionMissing, kMachineAmd64, u"ask its vendor for the release build"},
+        {"msvcr100d.dll", DllFault::Missing, kMachineAmd64, u"ask its vendor for the release build"},
+        {"helper.dll", DllFault::Missing, kMachineAmd64, u"copy it beside orviZILCAMSub.exe"},
+        {"msvcrt.dll", DllFault::Missing, kMachineAmd64, u"copy it beside orviZILCAMSub.exe"},
+        {"helper.dll", DllFault::OtherArchitecture, kMachineAmd64,
+         u"the vendor's x64 package holds the right helper.dll; copy that one beside orviZILCAMSub.exe"},
+        // Found first, a run-time of the other bitness beside the program hides any installed one.
+        {"vcruntime140.dll", DllFault::OtherArchitecture, kMachineAmd64, u"the vendor's x64 package"},
+        {"helper.dll", DllFault::FunctionMissing, kMachineAmd64,
+         u"the helper.dll found is another version than the one the library was built with; copy the helper.dll "
+         u"that came with the library beside orviZILCAMSub.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dll);
+        const std::u16string text = remedy(c.dll, c.fault, c.machine);
+        EXPECT_NE(text.find(c.remedy), std::u16string::npos) << std::string(text.begin(), text.end());
+    }
+}
+
+TEST(RemedyTest, CompilerRuntimesAreTheTablesRows) {
+    for (const char* dll : {"vcruntime140.dll", "msvcp140_2.dll", "ucrtbased.dll", "api-ms-win-crt-heap-l1-1-0.dll",
+                            "msvcr90.dll"}) {
+        EXPECT_TRUE(isCompilerRuntime(dll)) << dll;
+    }
+    for (const char* dll : {"msvcrt.dll", "KERNEL32.dll", "api-ms-win-core-synch-l1-2-0.dll", "vcruntime.dll"}) {
+        EXPECT_FALSE(isCompilerRuntime(dll)) << dll;
+    }
+}
+
+}  // namespace
+}  // namespace camsub::doctor::test
