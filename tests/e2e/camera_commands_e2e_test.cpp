@@ -203,6 +203,7 @@ TEST_F(CameraE2eTest, EachMissingExportIsSkippedAndTheCommandStillSucceeds) {
         std::int32_t pType;
         std::u16string_view status;
     } cases[] = {
+        // clang-format off
         {"without IsUSB30", L"without-IsUSB30", L"-c1",
          "Command 1  DeviceNo 1\nIsUSB30 -1414812757  PType: 7\n", {"ORVI_GetPType(1) -> 7"}, kUntouchedWord, 7,
          kDone},
@@ -226,6 +227,7 @@ TEST_F(CameraE2eTest, EachMissingExportIsSkippedAndTheCommandStillSucceeds) {
         {"without exports, command 5: count 0", L"without-exports", L"-c5",
          "makeDeviceList\nmakeDeviceList:: detect 0 camera(s)\nCommand 5  DeviceNo 1\n", {}, kUntouchedWord,
          kUntouchedWord, kDeviceListDone},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

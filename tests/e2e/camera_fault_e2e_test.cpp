@@ -76,6 +76,7 @@ TEST_F(CameraFaultLineE2eTest, EachKindOfCrashIsOneLineAndItsOwnExitCode) {
         std::string lines;
         bool isUsb30Written = false;  // the call before the faulting one stored its answer
     } cases[] = {
+        // clang-format off
         {"ORVI_IsUSB30", L"-c1", 0xC0000005, "0xC0000005 access violation (writing 0x0000000000000000)",
          "ORVI_IsUSB30", "Loading orviCAM_DLL:\n"},
         {"ORVI_GetPType read-violation", L"-c1", 0xC0000005, "0xC0000005 access violation (reading 0x0000000000000000)",
@@ -90,6 +91,7 @@ TEST_F(CameraFaultLineE2eTest, EachKindOfCrashIsOneLineAndItsOwnExitCode) {
          "Loading orviCAM_DLL:\n"},
         {"ORVI_IsCameraReady breakpoint", L"-c2", 0x80000003, "0x80000003 breakpoint", "ORVI_IsCameraReady",
          "Loading orviCAM_DLL:\n"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

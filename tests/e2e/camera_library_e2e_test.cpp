@@ -133,6 +133,7 @@ TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
         std::string message;
         std::string lastCall;
     } cases[] = {
+        // clang-format off
         {"crash in IsUSB30", "crash ORVI_IsUSB30", L"-c1", 125, "subprogram: crashed with exception 0xC0000005",
          "the subprogram crashed", "ORVI_IsUSB30(2) crashes"},
         {"crash in GetDeviceList", "crash ORVI_GetDeviceList", L"-c5", 125,
@@ -143,6 +144,7 @@ TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
         {"hang in GetDeviceNum", "hang ORVI_GetDeviceNum", L"-c5", 124,
          "subprogram: timed out; terminated by the parent", "did not end within 1500 ms and was terminated",
          "ORVI_GetDeviceNum() hangs"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,12 +211,14 @@ TEST_F(CameraFaultE2eTest, TheOutcomeIsWrittenBeforeTheLibraryIsUnloaded) {
         std::u16string_view status;
         Lines calls;  // between "load" and the unload
     } cases[] = {
+        // clang-format off
         {"command 1", L"-c1", "Command 1  DeviceNo 0\nIsUSB30 1  PType: 2\n", kDone,
          {"ORVI_IsUSB30(0) -> 1", "ORVI_GetPType(0) -> 2"}},
         {"command 5", L"-c5",
          "makeDeviceList\nmakeDeviceList:: detect 1 camera(s)\n0000:0000 Cam chUser 0 ChiID 0, nDevType 0 SN: S\n"
          "Command 5  DeviceNo 0\n",
          kDeviceListDone, {"ORVI_GetDeviceNum() -> 1", "ORVI_GetDeviceList(&null) -> 1"}},
+        // clang-format on
     };
     writeScenario(folder, std::string(kOneCamera) + "fault hang unload\n");
     for (const auto& c : cases) {

@@ -68,6 +68,7 @@ struct NamedRunCase {
 
 TEST_F(SubprogramTest, NamedRunChangesOnlyTheHeaderAndTheOutcome) {
     const NamedRunCase cases[] = {
+        // clang-format off
         {"command 0 over a block filled with 0xAB", CAMSUB_BLOCK_SIZE, 0xAB, {}, {L"-d7", L"-c0", L"-s", L"{name}"}, 7},
         {"command 6, slash options in upper case", CAMSUB_BLOCK_SIZE, 0x00, {}, {L"/D3", L"/C6", L"/S", L"{name}"}, 3},
         {"command 9 over an earlier run's longer status text", CAMSUB_BLOCK_SIZE, 0x5A, kDeviceListDone,
@@ -76,6 +77,7 @@ TEST_F(SubprogramTest, NamedRunChangesOnlyTheHeaderAndTheOutcome) {
         {"malformed options change nothing", CAMSUB_BLOCK_SIZE, 0xEE, {},
          {L"-d5", L"-d12", L"-c", L"-x", L"-c42", L"-s", L"{name}"}, 5},
         {"-dx reads as device 0", CAMSUB_BLOCK_SIZE, 0x77, {}, {L"-d4", L"-dx", L"-s", L"{name}"}, 0},
+        // clang-format on
     };
     for (const NamedRunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,11 +148,13 @@ TEST_F(SubprogramTest, MissingBlockEndsWithExitCode1AndItsTwoLines) {
         std::vector<std::wstring> arguments;
         std::string output;
     } cases[] = {
+        // clang-format off
         {"no mapping of that name", {L"-d0", L"-c0", L"-s", missing},
          openingLine(missing) + "Failed to open shared memory: " + utf8(missing) + "\n"},
         {"an existing block named first, a missing one last", {L"-s", existing->name(), L"-s", missing},
          openingLine(existing->name()) + openingLine(missing) + "Failed to open shared memory: " +
              utf8(missing) + "\n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -85,6 +85,7 @@ TEST_F(CameraE2eTest, RecordedListsReplayTheirCountRawBytesAndReadableEnd) {
         ChildEnd end;
         std::string lines;
     } cases[] = {
+        // clang-format off
         {"raw records, list count above the polled count", "pending 1\ncount 1\nlist-count 2\n" + camera + camera,
          ChildEnd::Exited, "makeDeviceList:: detect 2 camera(s)\n" + deviceLine + deviceLine + "Command 5  DeviceNo 0\n"},
         {"list count above the readable records", "list-count 3\n" + camera + camera + "list-bytes 1180\n",
@@ -97,6 +98,7 @@ TEST_F(CameraE2eTest, RecordedListsReplayTheirCountRawBytesAndReadableEnd) {
         {"short record, the rest unset", "camera\nrecord 00000A000B0043616D00\n", ChildEnd::Exited,
          "makeDeviceList:: detect 1 camera(s)\n000B:000A Cam chUser CC ChiID 52428, nDevType 52428 SN: " +
              std::string(64, '\xCC') + "\nCommand 5  DeviceNo 0\n"},
+        // clang-format on
     };
     installCameraLibrary(folder);
     for (const auto& c : cases) {
@@ -135,6 +137,7 @@ TEST_F(CameraE2eTest, RecordedSettingsThatContradictAreRejected) {
         std::string scenario;
         std::string report;
     } cases[] = {
+        // clang-format off
         {"field after record", "camera\nrecord 00\nname A\n", "3: name on a camera given by record"},
         {"record after field", "camera\nname A\nrecord 00\n", "3: record follows a record field"},
         {"odd digits", "camera\nrecord 0A0\n", "2: record needs pairs of hexadecimal digits, not \"0\""},
@@ -143,6 +146,7 @@ TEST_F(CameraE2eTest, RecordedSettingsThatContradictAreRejected) {
                                                             "cameras' records"},
         {"unknown export", "absent ORVI_Open\n", "1: absent needs an export name, not \"ORVI_Open\""},
         {"unterminated raw record", "camera\nrecord 00\nfault unterminated-sn 0\n", "3: camera 0 is given by record"},
+        // clang-format on
     };
     installCameraLibrary(folder);
     for (const auto& c : cases) {

@@ -26,6 +26,7 @@ TEST(ConnectionInfo, StoresAndPrintsWhatTheLibraryAnswers) {
     };
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     const Case cases[] = {
+        // clang-format off
         {"both exports", kAllExports, 1, 7, u"-d0", 1, 7, {"ORVI_IsUSB30(0)", "ORVI_GetPType(0)"},
          "Command 1  DeviceNo 0\nIsUSB30 1  PType: 7\n"},
         {"negative answers", kAllExports, -1, kMin, u"-d9", -1, kMin, {"ORVI_IsUSB30(9)", "ORVI_GetPType(9)"},
@@ -36,6 +37,7 @@ TEST(ConnectionInfo, StoresAndPrintsWhatTheLibraryAnswers) {
          "Command 1  DeviceNo 3\nIsUSB30 -1515870811  PType: 7\n"},
         {"neither", kIsCameraReady | kGetDeviceNum | kGetDeviceList, 1, 7, u"-d3", kUntouchedWord, kUntouchedWord, {},
          "Command 1  DeviceNo 3\nIsUSB30 -1515870811  PType: -1515870811\n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

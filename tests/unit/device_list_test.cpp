@@ -38,6 +38,7 @@ TEST(MakeDeviceList, CountsCopiesAndPrintsUpToFourCameras) {
     const std::string detect2 = "makeDeviceList:: detect 2 camera(s)\n";
     const CallLog countThenList{"ORVI_GetDeviceNum()", "ORVI_GetDeviceList(&null)"};
     const Case cases[] = {
+        // clang-format off
         {"no camera", kAllExports, {0}, 0, 0, "makeDeviceList:: detect 0 camera(s)\n", 0, countThenList},
         {"two cameras", kAllExports, {2}, 2, 2, detect2 + kLine0 + kLine1, 2, countThenList},
         {"six cameras, four copied", kAllExports, {6}, 6, 6,
@@ -55,6 +56,7 @@ TEST(MakeDeviceList, CountsCopiesAndPrintsUpToFourCameras) {
          "makeDeviceList:: detect 3 camera(s)\n", 0, {"ORVI_GetDeviceNum()", "Sleep(100)", "ORVI_GetDeviceNum()"}},
         {"neither: count 0", kIsUsb30 | kGetPType | kIsCameraReady, {5}, 5, 5, "makeDeviceList:: detect 0 camera(s)\n",
          0, {}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,6 +106,7 @@ TEST(DeviceLine, PrintsTheSlotWithFixedWidthsInUpperCase) {
         std::string line;
     };
     const Case cases[] = {
+        // clang-format off
         {"small identifiers get leading zeros", {16, 255, "Cam", 1, 2, 10, "SN"},
          "00FF:0010 Cam chUser A ChiID 1, nDevType 2 SN: SN\n"},
         {"two-digit chUser", {0xabcd, 0xef01, "Cam", 0, 0, 171, "SN"},
@@ -113,6 +114,7 @@ TEST(DeviceLine, PrintsTheSlotWithFixedWidthsInUpperCase) {
         {"largest values print unsigned", {0xFFFF, 0xFFFF, "Cam", 65535, 65535, 255, "SN"},
          "FFFF:FFFF Cam chUser FF ChiID 65535, nDevType 65535 SN: SN\n"},
         {"zeros", {0, 0, "", 0, 0, 0, ""}, "0000:0000  chUser 0 ChiID 0, nDevType 0 SN: \n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

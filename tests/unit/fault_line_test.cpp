@@ -28,6 +28,7 @@ TEST(FaultLine, SaysWhatWhereAndInWhichCall) {
         void (*change)(FaultFacts&);
         std::string line;
     } cases[] = {
+        // clang-format off
         {"write", [](FaultFacts&) {},
          "orviZILCAMSub: fault 0xC0000005 access violation (writing 0x0000000000000000) at ORVIZIL_CAM.dll+0x1A2B in "
          "ORVI_GetDeviceList, command 5, device 0\r\n"},
@@ -60,6 +61,7 @@ TEST(FaultLine, SaysWhatWhereAndInWhichCall) {
         {"abort", [](FaultFacts& f) { f.abort = true; f.cameraExport = "ORVI_IsUSB30"; f.command = 1; },
          "orviZILCAMSub: fault abort (the C runtime's abort, as after a C++ exception nobody caught) in ORVI_IsUSB30, "
          "command 1, device 0\r\n"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,10 +76,12 @@ TEST(FaultLine, NamesEveryKindTheSimulatorMakes) {
         std::uint32_t code;
         const char* name;
     } cases[] = {
+        // clang-format off
         {0xC0000005, "access violation"},   {0xC00000FD, "stack overflow"},
         {0xC000001D, "illegal instruction"}, {0xC0000094, "integer division by zero"},
         {0x80000003, "breakpoint"},          {0xE06D7363, "C++ exception"},
         {0x20474343, "C++ exception"},       {0x00000000, "exception"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +96,7 @@ TEST(FaultLine, SaysWhatBecameOfTheDump) {
         std::uint32_t error;
         std::string ending;
     } cases[] = {
+        // clang-format off
         {DumpOutcome::NotRequested, "", 0, "device 0\r\n"},
         {DumpOutcome::Written, "C:\\d\\orviZILCAMSub-7-20261216T231500Z.dmp", 0,
          "device 0, dump C:\\d\\orviZILCAMSub-7-20261216T231500Z.dmp\r\n"},
@@ -105,6 +110,7 @@ TEST(FaultLine, SaysWhatBecameOfTheDump) {
         {DumpOutcome::WriteFailed, "C:\\d\\x.dmp", 0x8007000E,
          "device 0, no dump: writing C:\\d\\x.dmp failed (error 0x8007000E)\r\n"},
         {DumpOutcome::TimedOut, "C:\\d\\x.dmp", 0, "device 0, no dump: C:\\d\\x.dmp was not finished in time\r\n"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ending);

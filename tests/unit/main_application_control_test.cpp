@@ -96,6 +96,7 @@ TEST_F(MainApplicationControlTest, OutcomeTable) {
         return head;
     };
     const OutcomeCase cases[] = {
+        // clang-format off
         {"3, no main application", u"-c3", World::NoMainApplication, false, -999, status::kStarted, "Error!\n",
          {"EnumWindows"}},
         {"3, process not opened", u"-c3", World::NotOpenedAndStays, false, -999, status::kStarted, "Error!\n",
@@ -121,6 +122,7 @@ TEST_F(MainApplicationControlTest, OutcomeTable) {
          "Error!\n", {"EnumWindows", "EnumWindows", "ShellExecute"}},
         {"4, process not opened, window still there after 4 passes", u"-c4", World::NotOpenedAndStays, false, -999,
          status::kStarted, "Error!\n", then({"EnumWindows"}, fourPassesWithPauses)},
+        // clang-format on
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);

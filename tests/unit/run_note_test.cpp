@@ -19,11 +19,13 @@ TEST(RunNote, NamesEachExportForExactlyAsLongAsItsCall) {
         std::int32_t device;
         std::vector<std::string> noted;
     } cases[] = {
+        // clang-format off
         {"command 1", {u"-d3", u"-c1", u"-s", u"blk"}, 1, 3, {"ORVI_IsUSB30", "ORVI_GetPType"}},
         {"command 2", {u"-d9", u"-c2", u"-s", u"blk"}, 2, 9, {"ORVI_IsCameraReady"}},
         {"command 5, count pending twice", {u"-c5", u"-s", u"blk"}, 5, 0,
          {"ORVI_GetDeviceNum", "ORVI_GetDeviceNum", "ORVI_GetDeviceNum", "ORVI_GetDeviceList"}},
         {"not a command", {u"-d7", u"-c8", u"-s", u"blk"}, 8, 7, {}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,6 +24,7 @@ struct ParseCase {
 
 TEST(ParseOptions, FollowsTheOptionTable) {
     const ParseCase cases[] = {
+        // clang-format off
         {"dash options", {u"-d3", u"-c1", u"-s", u"NAME"}, 1, 3, 0, {}, u"NAME", "Opening shared memory: NAME\n"},
         {"slash and upper case", {u"/D3", u"/C1", u"/S", u"NAME"}, 1, 3, 0, {}, u"NAME",
          "Opening shared memory: NAME\n"},
@@ -50,6 +51,7 @@ TEST(ParseOptions, FollowsTheOptionTable) {
          "Opening shared memory: Local\\カメラ\n"},
         {"full-width digit reads as zero", {u"-c5", u"-c５"}, 0, 0, 0, {}, {}, ""},
         {"unknown options are ignored", {u"-x", u"-c2", u"/zz"}, 2, 0, 0, {}, {}, ""},
+        // clang-format on
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);

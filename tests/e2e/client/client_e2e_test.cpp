@@ -147,6 +147,7 @@ TEST_F(ClientTest, EachWayARunEnds) {
         CamsubClientStatus status;
         std::int32_t resultCode;
     } cases[] = {
+        // clang-format off
         {"library load failure", "-", 5, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0,
          CAMSUB_CLIENT_STATUS_LIBRARY_LOAD_FAILED, -1},
         {"not a command", "", 7, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0, CAMSUB_CLIENT_STATUS_STARTED, -999},
@@ -160,6 +161,7 @@ TEST_F(ClientTest, EachWayARunEnds) {
          CAMSUB_CLIENT_STATUS_NONE, 0},
         {"a block too small to map: exit 2", "", 0, 20000, nullptr, smallUtf8.c_str(), CAMSUB_CLIENT_BLOCK_NOT_MAPPED, 2,
          CAMSUB_CLIENT_STATUS_NONE, 0},
+        // clang-format on
     };
     bool installed = false;  // the first case runs without a camera library
     for (const auto& c : cases) {

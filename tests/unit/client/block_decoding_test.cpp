@@ -90,6 +90,7 @@ TEST(DecodeBlock, HeaderStatusAndConnectionWords) {
         bool isUsb30Known;
         bool pTypeKnown;
     } cases[] = {
+        // clang-format off
         {"command 1 with both answers", BlockImage().outcome(0, CAMSUB_STATUS_DONE(u), 3).int32(324, 1).int32(328, 0),
          CAMSUB_CLIENT_STATUS_DONE, "\xE5\x87\xA6\xE7\x90\x86\xE5\xAE\x8C\xE4\xBA\x86", true, true},
         {"command 1 without ORVI_GetPType", BlockImage().outcome(0, CAMSUB_STATUS_DONE(u), 3).int32(324, 1),
@@ -102,6 +103,7 @@ TEST(DecodeBlock, HeaderStatusAndConnectionWords) {
          CAMSUB_CLIENT_STATUS_NONE, "", false, false},
         {"status text of 255 units", BlockImage().status16(std::u16string(255, u'x'), true), CAMSUB_CLIENT_STATUS_OTHER,
          std::string(255, 'x'), false, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +129,7 @@ TEST(DecodeBlock, CountsTheSlotsTheRunWrote) {
         BlockImage image;
         std::size_t count;
     } cases[] = {
+        // clang-format off
         {"no camera, or a null record list", BlockImage().outcome(0, done), 0},
         {"two cameras", BlockImage().outcome(0, done).slot(0, 0x1111, "cam A", "SN1").slot(1, 0x2222, "cam B", "SN2"), 2},
         {"a slot written all zeros counts", BlockImage().outcome(0, done).slot(0, 0, "", ""), 1},
@@ -135,6 +138,7 @@ TEST(DecodeBlock, CountsTheSlotsTheRunWrote) {
          BlockImage().outcome(0, done).slot(0, 1, "a", "").slot(1, 2, "b", "").slot(2, 3, "c", "").slot(3, 4, "d", ""), 4},
         {"slots of an earlier run under a failed run", BlockImage().outcome(-999, CAMSUB_STATUS_STARTED(u)).slot(0, 1, "old", ""), 0},
         {"library not loaded", BlockImage().outcome(-1, CAMSUB_STATUS_LIBRARY_LOAD_FAILED(u)).slot(0, 1, "old", ""), 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

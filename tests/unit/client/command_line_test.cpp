@@ -13,6 +13,7 @@ TEST(BuildCommandLine, QuotesWhatTheParserWouldSplitOrEscape) {
         std::u16string argument;
         std::u16string quoted;
     } cases[] = {
+        // clang-format off
         {u"-d1", u"-d1"},
         {u"", u"\"\""},
         {u"a b", u"\"a b\""},
@@ -22,6 +23,7 @@ TEST(BuildCommandLine, QuotesWhatTheParserWouldSplitOrEscape) {
         {u"C:\\my dir\\", u"\"C:\\my dir\\\\\""},     // before the closing quote they are doubled
         {u"a\\\"b c", u"\"a\\\\\\\"b c\""},           // a backslash before a quote: doubled, then the quote escaped
         {u"/rb1 \\\\server", u"\"/rb1 \\\\server\""}, // backslashes not before a quote stay
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.argument.begin(), c.argument.end()));

@@ -24,10 +24,12 @@ TEST(PlanRun, BuildsTheSubprogramsOptions) {
         const char* relaunchText;
         std::vector<std::u16string> arguments;
     } cases[] = {
+        // clang-format off
         {"command 5 on device 2", 5, 2, 0, nullptr, {u"-d2", u"-c5"}},
         {"command 4 with relaunch text and count", 4, 0, 3, "a \"b\" c:\\x\\", {u"-d0", u"-c4", u"-p", u"a \"b\" c:\\x\\", u"-r3"}},
         {"an empty relaunch text is passed", 4, 0, 0, "", {u"-d0", u"-c4", u"-p", u"", u"-r0"}},
         {"UTF-8 relaunch text", 4, 9, 9, "\xE8\xB5\xB7 \xF0\x9F\x93\xB7", {u"-d9", u"-c4", u"-p", u"\u8D77 \U0001F4F7", u"-r9"}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,6 +53,7 @@ TEST(PlanRun, RefusesWhatCannotRun) {
         void (*change)(CamsubClientRequest&);
         std::string refusal;
     } cases[] = {
+        // clang-format off
         {"command above 9", [](CamsubClientRequest& r) { r.command = 10; }, "the command must be 0 to 9, not 10"},
         {"negative device", [](CamsubClientRequest& r) { r.device = -1; }, "the device must be 0 to 9, not -1"},
         {"restart count above 9", [](CamsubClientRequest& r) { r.restartCount = 12; }, "the restart count must be 0 to 9, not 12"},
@@ -63,6 +66,7 @@ TEST(PlanRun, RefusesWhatCannotRun) {
         {"count without arguments", [](CamsubClientRequest& r) { r.argumentCount = 2; },
          "argumentCount without arguments (null pointer)"},
         {"null argument", [](CamsubClientRequest& r) { r.arguments = kNullArgument, r.argumentCount = 2; }, "argument 1 is null"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@ TEST(ClassifyEnd, FromHowTheProcessEnded) {
         CamsubClientEnd expected;
         const char* message;
     } cases[] = {
+        // clang-format off
         {ProcessEnd::Exited, 0, CAMSUB_CLIENT_COMPLETED, "the subprogram reached the block (exit code 0)"},
         {ProcessEnd::Exited, 1, CAMSUB_CLIENT_BLOCK_NOT_OPENED, "the subprogram could not open the block (exit code 1)"},
         {ProcessEnd::Exited, 2, CAMSUB_CLIENT_BLOCK_NOT_MAPPED, "the subprogram could not map the block (exit code 2)"},
@@ -28,6 +29,7 @@ TEST(ClassifyEnd, FromHowTheProcessEnded) {
         {ProcessEnd::TimedOut, kTerminatedExitCode, CAMSUB_CLIENT_TIMED_OUT,
          "the subprogram did not end within 1500 ms and was terminated"},
         {ProcessEnd::NotStarted, 0, CAMSUB_CLIENT_NOT_STARTED, "the subprogram could not be started: no such file"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

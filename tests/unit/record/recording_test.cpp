@@ -123,12 +123,14 @@ TEST(RecordingTest, DevicesAskedFollowTheCountOrEveryDeviceNumberWithoutOne) {
         std::optional<int> devices;
         std::size_t asked;
     } cases[] = {
+        // clang-format off
         {"the polled count", "call ORVI_GetDeviceNum\nanswer 2\ndone\n", std::nullopt, 2},
         {"the list count without a polled one", "absent ORVI_GetDeviceNum\ncall ORVI_GetDeviceList\nlist 1 null\ndone\n",
          std::nullopt, 1},
         {"a count above ten", "call ORVI_GetDeviceNum\nanswer 2147483647\ndone\n", std::nullopt, 10},
         {"no count at all", "call ORVI_GetDeviceNum\nanswer -1\nno-count\ndone\n", std::nullopt, 10},
         {"--devices", "call ORVI_GetDeviceNum\nanswer 6\ndone\n", 1, 1},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
