@@ -60,20 +60,29 @@ private:
             module.defect = pe->defect;
             if (pe->headersRead()) module.machine = pe->image.machine;
         }
+        // The loader keeps the activation context of a module's manifest in
+        // force while it loads what the module needs, and on down through
+        // modules without a manifest of their own.
+        const bool own = pe != nullptr && pe->image.manifest.state != ManifestState::None;
+        const std::size_t index = closure_.modules.size();
+        context_.push_back(own ? index : module.importers.empty() ? kNoManifest : context_[module.importers.front()]);
         closure_.modules.push_back(std::move(module));
         images_.push_back(pe);
-        return closure_.modules.size() - 1;
+        return index;
     }
 
     // The first file the rule finds: KnownDLLs only ever from the system
-    // folder. The assemblies the importer's manifest names come first: the
+    // folder. The assemblies the manifest in force names come first: the
     // loader redirects a DLL they hold there before it searches any folder.
     const PeReadResult* locate(ClosureModule& module, const std::string& lower, std::size_t importer) {
         if (isApiSetName(lower)) {
             module.place = files_.apiSet(module.name);
             return nullptr;
         }
-        const EmbeddedManifest& manifest = images_[importer]->image.manifest;
+        static const EmbeddedManifest kNone;
+        const std::size_t owner = context_[importer];
+        const EmbeddedManifest& manifest = owner == kNoManifest ? kNone : images_[owner]->image.manifest;
+        module.manifestOwner = owner == kNoManifest ? importer : owner;
         for (const AssemblyIdentity& assembly : manifest.dependencies) {
             if (!assemblyMayHold(assembly, lower)) continue;
             if (const PeReadResult* found = fromStore(module, assembly)) {
@@ -228,6 +237,9 @@ private:
     std::map<std::string, std::size_t> byName_;
     // The image of each module, null where none was read; a deque keeps them in place.
     std::vector<const PeReadResult*> images_;
+    // For each module, the module whose manifest is in force for its imports.
+    static constexpr std::size_t kNoManifest = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> context_;
     std::deque<PeReadResult> owned_;
 };
 

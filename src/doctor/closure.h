@@ -35,10 +35,10 @@ enum class DllPlace {
 // Why a DLL is taken from the side-by-side store, or said to come from it unverified.
 enum class StoreReason {
     None,
-    Manifest,            // the importer's manifest names an assembly that holds it, or may
-    UnreadableManifest,  // the importer has a manifest that could not be read
+    Manifest,            // the manifest in force names an assembly that holds it, or may
+    UnreadableManifest,  // the manifest in force could not be read
     RuntimeName,         // a C run-time of 2005 or 2008, which only the store holds,
-                         // that the importer's manifest does not name
+                         // that no manifest in force names
 };
 
 // The closure's window onto the machine.
@@ -76,9 +76,12 @@ struct ClosureModule {
     std::uint16_t machine = 0;  // when its headers were read
     std::size_t depth = 0;      // 0 for the library
     bool delayLoaded = false;   // reached only through delay-load imports
-    // For SideBySide and SideBySideUnverified: why, and the assembly the manifest names.
+    // For SideBySide and SideBySideUnverified: why, the assembly the manifest
+    // names, and whose manifest it is: the importer's own, or, for an
+    // importer without one, the one in force when it is loaded.
     StoreReason storeReason = StoreReason::None;
     std::optional<AssemblyIdentity> assembly;
+    std::size_t manifestOwner = 0;
     std::vector<std::size_t> importers;  // who needs it, the first on a shortest path from the library
     std::vector<std::size_t> children;   // what it needs, in order: imports, delay imports, forwarder targets
 };

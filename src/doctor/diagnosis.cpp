@@ -219,7 +219,7 @@ private:
                 if (module.storeReason != StoreReason::RuntimeName) break;
                 add("side-by-side-unnamed", Severity::Warning, 0,
                     module.path + u" (" + chain(index) + u") lies in the side-by-side store, but " +
-                        importerOf(module) + u" has no manifest that names its assembly" + withoutManifest() +
+                        noManifestNames(module) + withoutManifest() +
                         u": if the library does not load, ask its vendor for a build that embeds its manifest");
                 break;
             case DllPlace::Folder:
@@ -246,8 +246,10 @@ private:
         }
     }
 
-    std::u16string importerOf(const ClosureModule& module) const {
-        return widenBytes(facts_.closure.modules[module.importers.front()].name);
+    std::u16string nameOf(std::size_t index) const { return widenBytes(facts_.closure.modules[index].name); }
+
+    std::u16string noManifestNames(const ClosureModule& module) const {
+        return u"no manifest in force for " + nameOf(module.importers.front()) + u" names its assembly";
     }
 
     static std::u16string withoutManifest() {
@@ -263,7 +265,7 @@ private:
         switch (module.storeReason) {
             case StoreReason::Manifest: {
                 const AssemblyIdentity& assembly = *module.assembly;
-                return chain(index) + u", which the manifest of " + importerOf(module) +
+                return chain(index) + u", which the manifest of " + nameOf(module.manifestOwner) +
                        u" takes from the side-by-side assembly " + widenBytes(assembly.name) + u" " +
                        widenBytes(assembly.version) +
                        (assembly.architecture.empty() ? u"" : u" (" + widenBytes(assembly.architecture) + u")") +
@@ -273,7 +275,7 @@ private:
             }
             case StoreReason::UnreadableManifest:
                 return chain(index) + u", which is neither in " + facts_.folder +
-                       u" nor in the system folder; the manifest of " + importerOf(module) +
+                       u" nor in the system folder; the manifest of " + nameOf(module.manifestOwner) +
                        u" could not be read, and an assembly it names may hold it, which is unverified (--load tries)" +
                        ifMissing;
             case StoreReason::None:
@@ -284,7 +286,7 @@ private:
                               u"needs it; no version of it is found there, which is unverified (--load tries)" +
                               ifMissing;
         if (module.storeReason == StoreReason::RuntimeName) {
-            text += u"; " + importerOf(module) + u" has no manifest that names its assembly";
+            text += u"; " + noManifestNames(module);
         }
         return text;
     }

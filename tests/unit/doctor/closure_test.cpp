@@ -249,6 +249,9 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
     FakeFiles files;
     files.store("Microsoft.VC90.CRT", crtFolder, "msvcr90.dll", dll({}, {"printf"}));
     files.put(kStore, "msvcp90.dll", dll({}));
+    files.store("Microsoft.VC90.CRT", crtFolder, "msvcm90.dll", dll({}));
+    // plain.dll has no manifest: the library's stays in force while it is loaded.
+    files.put(kFolder, "plain.dll", dll({"msvcm90.dll"}));
     // A copy beside the program does not count: the store comes first.
     files.put(kFolder, "msvcr90.dll", dll({}));
     files.put(kSystem, "comctl32.dll", dll({}));
@@ -260,7 +263,8 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
     odd.manifest = "<assembly><dependency>";
     files.put(kFolder, "odd.dll", odd);
 
-    ImageRequest library = dll({{"msvcr90.dll", {"printf"}}, "comctl32.dll", "mfc90u.dll", "tools.dll", "helper.dll"});
+    ImageRequest library =
+        dll({{"msvcr90.dll", {"printf"}}, "comctl32.dll", "mfc90u.dll", "tools.dll", "helper.dll", "plain.dll"});
     library.manifest =
         manifest(crt + dependency("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df") +
                  dependency("Microsoft.VC90.MFC", "9.0.21022.8", "1fc8b3b9a1e18e3b") +
@@ -273,12 +277,15 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
         StoreReason reason;
         std::string assembly;
         std::u16string path;
+        std::string manifestOwner = "ORVIZIL_CAM.dll";
     };
     for (const Case& c : {
              Case{"msvcr90.dll", DllPlace::SideBySide, StoreReason::Manifest, "Microsoft.VC90.CRT",
                   crtFolder + u"\\msvcr90.dll"},
              Case{"msvcp90.dll", DllPlace::SideBySide, StoreReason::Manifest, "Microsoft.VC90.CRT",
-                  std::u16string(kStore) + u"\\msvcp90.dll"},
+                  std::u16string(kStore) + u"\\msvcp90.dll", "helper.dll"},
+             Case{"msvcm90.dll", DllPlace::SideBySide, StoreReason::Manifest, "Microsoft.VC90.CRT",
+                  crtFolder + u"\\msvcm90.dll"},
              // The store lacks the controls of version 6: the system folder's copy is found, no stop.
              Case{"comctl32.dll", DllPlace::SystemFolder, StoreReason::None, "",
                   u"C:\\windows\\system32\\comctl32.dll"},
@@ -286,9 +293,10 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
              // The files of an assembly unknown to the doctor are not known: it may hold any DLL.
              Case{"tools.dll", DllPlace::SideBySideUnverified, StoreReason::Manifest, "Vendor.Tools", u""},
              // No assembly that helper.dll's manifest names holds it.
-             Case{"absent.dll", DllPlace::Missing, StoreReason::None, "", u""},
-             Case{"gone.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u""},
-             Case{"msvcr80.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u""},
+             Case{"absent.dll", DllPlace::Missing, StoreReason::None, "", u"", "helper.dll"},
+             Case{"gone.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"", "odd.dll"},
+             Case{"msvcr80.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"",
+                  "odd.dll"},
          }) {
         SCOPED_TRACE(c.name);
         const ClosureModule& found = module(closure, c.name);
@@ -296,6 +304,9 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
         EXPECT_EQ(found.storeReason, c.reason);
         EXPECT_EQ(found.assembly ? found.assembly->name : "", c.assembly);
         EXPECT_EQ(found.path, c.path);
+        if (c.place != DllPlace::SystemFolder) {
+            EXPECT_EQ(closure.modules[found.manifestOwner].name, c.manifestOwner);
+        }
     }
     EXPECT_EQ(module(closure, "msvcr90.dll").assembly->version, "9.0.21022.8");
     EXPECT_TRUE(closure.missingFunctions.empty());

@@ -303,6 +303,7 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          [&](Closure& c) {
              ClosureModule& m = below(c, "mfc90u.dll", DllPlace::SideBySideUnverified);
              m.storeReason = StoreReason::Manifest;
+             m.manifestOwner = 2;
              m.assembly = AssemblyIdentity{"Microsoft.VC90.MFC", "9.0.21022.8", "amd64", "1fc8b3b9a1e18e3b"};
          },
          Severity::Warning,
@@ -312,7 +313,9 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"Microsoft Visual C++ Redistributable 2008 for x64"},
         {"side-by-side-unverified",
          [&](Closure& c) {
-             below(c, "gone.dll", DllPlace::SideBySideUnverified).storeReason = StoreReason::UnreadableManifest;
+             ClosureModule& m = below(c, "gone.dll", DllPlace::SideBySideUnverified);
+             m.storeReason = StoreReason::UnreadableManifest;
+             m.manifestOwner = 2;
          },
          Severity::Warning,
          u"which needs gone.dll, which is neither in C:\\orviZIL nor in the system folder; the manifest of "
@@ -320,7 +323,7 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"tries); if it is missing: copy it beside orviZILCAMSub.exe"},
         {"side-by-side-unverified",
          [&](Closure& c) { below(c, "msvcr80.dll", DllPlace::SideBySideUnverified).storeReason = StoreReason::RuntimeName; },
-         Severity::Warning, u"Redistributable 2005 for x64; dependency.dll has no manifest that names its assembly"},
+         Severity::Warning, u"Redistributable 2005 for x64; no manifest in force for dependency.dll names its assembly"},
         {"side-by-side-unnamed",
          [&](Closure& c) {
              ClosureModule& m = below(c, "msvcr90.dll", DllPlace::SideBySide);
@@ -331,7 +334,7 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          },
          Severity::Warning,
          u"C:\\Windows\\WinSxS\\x\\msvcr90.dll (ORVIZIL_CAM.dll needs dependency.dll, which needs msvcr90.dll) lies in "
-         u"the side-by-side store, but dependency.dll has no manifest that names its assembly, without which the "
+         u"the side-by-side store, but no manifest in force for dependency.dll names its assembly, without which the "
          u"loader takes it from there only when the activation context in force names it, which is unverified "
          u"(--load tries): if the library does not load, ask its vendor for a build that embeds its manifest"},
         {"api-set-unknown", [&](Closure& c) { below(c, "api-ms-win-crt-new-l1-1-0.dll", DllPlace::ApiSetUnknown); },
