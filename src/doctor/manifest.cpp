@@ -1,6 +1,7 @@
 #include "doctor/manifest.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "doctor/dll_names.h"
 
@@ -37,12 +38,13 @@ bool fourPartVersion(std::string_view version) {
     for (std::size_t start = 0; start <= version.size(); ++parts) {
         const std::size_t end = std::min(version.find('.', start), version.size());
         const std::string_view part = version.substr(start, end - start);
-        if (part.empty() || part.size() > 5 || !std::all_of(part.begin(), part.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            })) {
-            return false;
+        if (part.empty() || part.size() > 5) return false;
+        std::uint32_t value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
         }
-        if (std::stoul(std::string(part)) > 0xFFFF) return false;
+        if (value > 0xFFFF) return false;
         start = end + 1;
     }
     return parts == 4;
