@@ -2,7 +2,8 @@
 // reports. The input is a set of files separated by kSeparator: the first is
 // the camera library, the others stand for every DLL any of them imports
 // (each name maps to one of them). Checked: no read outside a file (the
-// sanitizer sees every byte read), the caps on imports, functions and names,
+// sanitizer sees every byte read), the caps on imports, functions, names and
+// the dependencies of embedded manifests,
 // each module of the closure once and within its bounds, each file read at
 // most once, and reports whose JSON strings carry no raw control character.
 
@@ -41,6 +42,12 @@ void checkImage(const PeReadResult& result) {
         }
     }
     check(image.exports.functions.size() <= kMaxFunctions);
+    const EmbeddedManifest& manifest = image.manifest;
+    check(manifest.dependencies.size() <= kMaxDependentAssemblies);
+    check(manifest.state == ManifestState::Read || manifest.dependencies.empty());
+    for (const AssemblyIdentity& assembly : manifest.dependencies) {
+        check(!assembly.name.empty() && assembly.name.find_first_of("\\/*?:") == std::string::npos);
+    }
     for (const auto& [name, index] : image.exports.names) check(image.exports.byName(name) != nullptr);
     if (!result.headersRead()) check(image.imports.empty() && image.exports.functions.empty());
 }
@@ -62,8 +69,10 @@ public:
         checkImage(result);
         return result;
     }
-    std::u16string sideBySide(std::string_view, std::string_view dll, std::uint16_t) override {
-        return dll.size() % 2 == 0 ? u"C:\\x\\" + widenBytes(dll) : std::u16string();
+    // Assemblies lie in the store when their version's last digit is even.
+    std::u16string sideBySide(const AssemblyIdentity& assembly, std::string_view dll, std::uint16_t) override {
+        if ((assembly.version.back() - '0') % 2 != 0) return {};
+        return u"C:\\x\\" + widenBytes(assembly.name) + u"\\" + widenBytes(dll);
     }
     DllPlace apiSet(std::string_view dll) override {
         return dll.size() % 3 == 0 ? DllPlace::ApiSet : dll.size() % 3 == 1 ? DllPlace::ApiSetUnknown

@@ -59,6 +59,7 @@ public:
         std::memcpy(&value, bytes_.data() + at, sizeof(T));
         return value;
     }
+    std::string_view chars() const { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
     // The bytes from `at` up to the first zero; nothing when no zero follows.
     std::optional<std::string_view> zeroEnded(std::size_t at) const {
         if (at >= bytes_.size()) return std::nullopt;

@@ -6,22 +6,10 @@
 #include <optional>
 
 #include "doctor/dll_names.h"
+#include "doctor/side_by_side.h"
 
 namespace camsub::doctor {
 namespace {
-
-// Microsoft's C and C++ run-times of 2005 and 2008 are found only through the
-// side-by-side store, by the manifest of the module that needs them: the
-// assembly that holds `lower`, or empty.
-std::string_view sideBySideAssembly(std::string_view lower) {
-    for (std::string_view prefix : {"msvcr80", "msvcp80", "msvcm80"}) {
-        if (lower.starts_with(prefix)) return "microsoft.vc80.crt";
-    }
-    for (std::string_view prefix : {"msvcr90", "msvcp90", "msvcm90"}) {
-        if (lower.starts_with(prefix)) return "microsoft.vc90.crt";
-    }
-    return {};
-}
 
 std::u16string join(const std::u16string& folder, std::string_view file) {
     std::u16string path = folder;
@@ -72,16 +60,36 @@ private:
             module.defect = pe->defect;
             if (pe->headersRead()) module.machine = pe->image.machine;
         }
+        // The loader keeps the activation context of a module's manifest in
+        // force while it loads what the module needs, and on down through
+        // modules without a manifest of their own.
+        const bool own = pe != nullptr && pe->image.manifest.state != ManifestState::None;
+        const std::size_t index = closure_.modules.size();
+        context_.push_back(own ? index : module.importers.empty() ? kNoManifest : context_[module.importers.front()]);
         closure_.modules.push_back(std::move(module));
         images_.push_back(pe);
-        return closure_.modules.size() - 1;
+        return index;
     }
 
-    // The first file the rule finds: KnownDLLs only ever from the system folder.
-    const PeReadResult* locate(ClosureModule& module, const std::string& lower) {
+    // The first file the rule finds: KnownDLLs only ever from the system
+    // folder. The assemblies the manifest in force names come first: the
+    // loader redirects a DLL they hold there before it searches any folder.
+    const PeReadResult* locate(ClosureModule& module, const std::string& lower, std::size_t importer) {
         if (isApiSetName(lower)) {
             module.place = files_.apiSet(module.name);
             return nullptr;
+        }
+        static const EmbeddedManifest kNone;
+        const std::size_t owner = context_[importer];
+        const EmbeddedManifest& manifest = owner == kNoManifest ? kNone : images_[owner]->image.manifest;
+        module.manifestOwner = owner == kNoManifest ? importer : owner;
+        for (const AssemblyIdentity& assembly : manifest.dependencies) {
+            if (!assemblyMayHold(assembly, lower)) continue;
+            if (const PeReadResult* found = fromStore(module, assembly)) {
+                module.storeReason = StoreReason::Manifest;
+                module.assembly = assembly;
+                return found;
+            }
         }
         const bool known = std::find(knownDlls_.begin(), knownDlls_.end(), lower) != knownDlls_.end();
         const std::pair<const std::u16string*, DllPlace> searched[] = {
@@ -92,14 +100,40 @@ private:
             const std::u16string path = join(*folder, module.name);
             if (const PeReadResult* found = readFound(module, path, place)) return found;
         }
-        const std::string_view assembly = sideBySideAssembly(lower);
-        if (assembly.empty()) return nullptr;
-        const std::u16string stored = files_.sideBySide(assembly, module.name, rule_.machine);
-        if (!stored.empty()) {
-            if (const PeReadResult* found = readFound(module, stored, DllPlace::SideBySide)) return found;
+        // Found nowhere: never missing where an assembly not found may hold it.
+        for (const AssemblyIdentity& assembly : manifest.dependencies) {
+            if (assemblyMayHold(assembly, lower)) {
+                unverified(module, StoreReason::Manifest);
+                module.assembly = assembly;
+                return nullptr;
+            }
         }
-        module.place = DllPlace::SideBySideUnverified;
+        // The C run-times that only the store holds are looked for there by
+        // name, the newest version standing for the one a manifest not read
+        // may name; without a manifest that names them the loader takes them
+        // from there only when the activation context in force does.
+        const StoreReason reason =
+            manifest.state == ManifestState::Unreadable ? StoreReason::UnreadableManifest : StoreReason::RuntimeName;
+        if (const std::optional<AssemblyIdentity> runtime = runtimeAssemblyOf(lower)) {
+            if (const PeReadResult* found = fromStore(module, *runtime)) {
+                module.storeReason = reason;
+                return found;
+            }
+            unverified(module, reason);
+        } else if (reason == StoreReason::UnreadableManifest) {
+            unverified(module, reason);
+        }
         return nullptr;
+    }
+
+    const PeReadResult* fromStore(ClosureModule& module, const AssemblyIdentity& assembly) {
+        const std::u16string stored = files_.sideBySide(assembly, module.name, rule_.machine);
+        return stored.empty() ? nullptr : readFound(module, stored, DllPlace::SideBySide);
+    }
+
+    static void unverified(ClosureModule& module, StoreReason reason) {
+        module.place = DllPlace::SideBySideUnverified;
+        module.storeReason = reason;
     }
 
     // The image at `path` when there is a file.
@@ -132,7 +166,7 @@ private:
             module.depth = closure_.modules[importer].depth + 1;
             module.delayLoaded = delay;
             module.importers.push_back(importer);
-            const PeReadResult* pe = locate(module, lower);
+            const PeReadResult* pe = locate(module, lower, importer);
             index = add(std::move(module), pe);
             byName_.emplace(lower, *index);
         }
@@ -151,7 +185,8 @@ private:
         const PeReadResult* pe = images_[index];
         // A module that is missing, of the other architecture, an API set, or
         // without a readable export table is a finding of its own. Which
-        // version of a side-by-side assembly a manifest names is not known.
+        // version of a side-by-side assembly the loader takes is not known:
+        // a publisher's policy may send it on to another.
         if (pe == nullptr || !pe->complete() || module.machine != rule_.machine ||
             module.place == DllPlace::SideBySide) {
             return Lookup::Unjudged;
@@ -202,6 +237,9 @@ private:
     std::map<std::string, std::size_t> byName_;
     // The image of each module, null where none was read; a deque keeps them in place.
     std::vector<const PeReadResult*> images_;
+    // For each module, the module whose manifest is in force for its imports.
+    static constexpr std::size_t kNoManifest = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> context_;
     std::deque<PeReadResult> owned_;
 };
 

@@ -9,10 +9,12 @@
 // table of the module that provides it, following forwarders.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "doctor/manifest.h"
 #include "doctor/pe_image.h"
 
 namespace camsub::doctor {
@@ -26,8 +28,17 @@ enum class DllPlace {
     ApiSet,            // an API set name the system resolves
     ApiSetUnknown,     // an API set name the system does not know
     ApiSetUnverified,  // an API set name, and this system cannot be asked
-    SideBySide,            // a run-time of Microsoft's found in the side-by-side store
-    SideBySideUnverified,  // one that only the side-by-side store provides, not found there
+    SideBySide,            // found in the side-by-side store, in an assembly a manifest names
+    SideBySideUnverified,  // may come from a side-by-side assembly, which is not found
+};
+
+// Why a DLL is taken from the side-by-side store, or said to come from it unverified.
+enum class StoreReason {
+    None,
+    Manifest,            // the manifest in force names an assembly that holds it, or may
+    UnreadableManifest,  // the manifest in force could not be read
+    RuntimeName,         // a C run-time of 2005 or 2008, which only the store holds,
+                         // that no manifest in force names
 };
 
 // The closure's window onto the machine.
@@ -38,9 +49,11 @@ public:
     virtual PeReadResult read(const std::u16string& path) = 0;
     // ApiSet, ApiSetUnknown or ApiSetUnverified: what the system says of the API set `dll`.
     virtual DllPlace apiSet(std::string_view dll) = 0;
-    // The path of `dll` in a version of the side-by-side `assembly` (e.g.
-    // "microsoft.vc90.crt") of architecture `machine`; empty when none is found.
-    virtual std::u16string sideBySide(std::string_view assembly, std::string_view dll, std::uint16_t machine) = 0;
+    // The path of `dll` in the first folder of the side-by-side store that
+    // storeFoldersOf() ranks for `assembly` in a process of `machine` and that
+    // holds it; empty when none does. Read only.
+    virtual std::u16string sideBySide(const AssemblyIdentity& assembly, std::string_view dll,
+                                      std::uint16_t machine) = 0;
 };
 
 // How a process of the subprogram's finds a DLL named without a path.
@@ -63,6 +76,12 @@ struct ClosureModule {
     std::uint16_t machine = 0;  // when its headers were read
     std::size_t depth = 0;      // 0 for the library
     bool delayLoaded = false;   // reached only through delay-load imports
+    // For SideBySide and SideBySideUnverified: why, the assembly the manifest
+    // names, and whose manifest it is: the importer's own, or, for an
+    // importer without one, the one in force when it is loaded.
+    StoreReason storeReason = StoreReason::None;
+    std::optional<AssemblyIdentity> assembly;
+    std::size_t manifestOwner = 0;
     std::vector<std::size_t> importers;  // who needs it, the first on a shortest path from the library
     std::vector<std::size_t> children;   // what it needs, in order: imports, delay imports, forwarder targets
 };

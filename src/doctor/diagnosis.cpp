@@ -213,16 +213,18 @@ private:
                     chain(index, u"the API set ") + u"; this system cannot be asked whether it provides it (--load tries)");
                 return;
             case DllPlace::SideBySideUnverified:
-                add("side-by-side-unverified", Severity::Warning, 0,
-                    chain(index) + u", which only the side-by-side store provides, by the manifest of the module "
-                                   u"that needs it; no version of it is found there, which is unverified (--load "
-                                   u"tries); if it is missing: " +
-                        remedy(module.name, DllFault::Missing, facts_.closure.machine));
+                add("side-by-side-unverified", Severity::Warning, 0, sideBySideUnverified(index));
                 return;
+            case DllPlace::SideBySide:
+                if (module.storeReason != StoreReason::RuntimeName) break;
+                add("side-by-side-unnamed", Severity::Warning, 0,
+                    module.path + u" (" + chain(index) + u") lies in the side-by-side store, but " +
+                        noManifestNames(module) + withoutManifest() +
+                        u": if the library does not load, ask its vendor for a build that embeds its manifest");
+                break;
             case DllPlace::Folder:
             case DllPlace::SystemFolder:
             case DllPlace::KnownDll:
-            case DllPlace::SideBySide:
             case DllPlace::ApiSet: break;
         }
         const ModuleVerdict& verdict = diagnosis_.modules[index];
@@ -242,6 +244,51 @@ private:
                 module.path + u" is damaged: " + std::u16string(describeDefect(module.defect)) +
                     u"; the functions imported from it are not all checked");
         }
+    }
+
+    std::u16string nameOf(std::size_t index) const { return widenBytes(facts_.closure.modules[index].name); }
+
+    std::u16string noManifestNames(const ClosureModule& module) const {
+        return u"no manifest in force for " + nameOf(module.importers.front()) + u" names its assembly";
+    }
+
+    static std::u16string withoutManifest() {
+        return u", without which the loader takes it from there only when the activation context in force names it, "
+               u"which is unverified (--load tries)";
+    }
+
+    // A DLL that may come from a side-by-side assembly that is not found: never "missing".
+    std::u16string sideBySideUnverified(std::size_t index) const {
+        const ClosureModule& module = facts_.closure.modules[index];
+        const std::u16string ifMissing =
+            u"; if it is missing: " + remedy(module.name, DllFault::Missing, facts_.closure.machine);
+        switch (module.storeReason) {
+            case StoreReason::Manifest: {
+                const AssemblyIdentity& assembly = *module.assembly;
+                return chain(index) + u", which the manifest of " + nameOf(module.manifestOwner) +
+                       u" takes from the side-by-side assembly " + widenBytes(assembly.name) + u" " +
+                       widenBytes(assembly.version) +
+                       (assembly.architecture.empty() ? u"" : u" (" + widenBytes(assembly.architecture) + u")") +
+                       u"; the side-by-side store holds no such file of that assembly, which is unverified (--load "
+                       u"tries)" +
+                       ifMissing;
+            }
+            case StoreReason::UnreadableManifest:
+                return chain(index) + u", which is neither in " + facts_.folder +
+                       u" nor in the system folder; the manifest of " + nameOf(module.manifestOwner) +
+                       u" could not be read, and an assembly it names may hold it, which is unverified (--load tries)" +
+                       ifMissing;
+            case StoreReason::None:
+            case StoreReason::RuntimeName: break;
+        }
+        std::u16string text = chain(index) +
+                              u", which only the side-by-side store provides, by the manifest of the module that "
+                              u"needs it; no version of it is found there, which is unverified (--load tries)" +
+                              ifMissing;
+        if (module.storeReason == StoreReason::RuntimeName) {
+            text += u"; " + noManifestNames(module);
+        }
+        return text;
     }
 
     void missingFunction(const MissingFunction& missing) {

@@ -27,6 +27,12 @@ struct FileSpan {
 };
 
 enum class TextRead { Ok, Outside, TooLong, Unterminated, Failed };
+enum class ResourceFound { Yes, No, Damaged };
+
+constexpr std::uint32_t kManifestResourceType = 24;
+// The manifest resources the loader takes for a module's own imports, the preferred first.
+constexpr std::uint32_t kManifestResourceIds[] = {2, 1};
+constexpr std::uint16_t kNoIsolation = 0x0200;
 
 class Reader {
 public:
@@ -36,8 +42,16 @@ public:
     PeDefect readImports(PeImage& image);
     PeDefect readDelayImports(PeImage& image);
     PeDefect readExports(PeImage& image);
+    // Damage here is the manifest's state, not the image's defect: the loader
+    // that cannot find a manifest loads the module without one.
+    void readManifest(PeImage& image);
 
 private:
+    // The entry of the resource directory at `directory` whose id is `id`
+    // (any first entry when none is given), which must lead to a directory
+    // or to a data entry as `toDirectory` says; `target` is where it leads.
+    ResourceFound resourceEntry(std::uint32_t directory, std::optional<std::uint32_t> id, bool toDirectory,
+                                std::uint32_t& target);
     std::optional<FileSpan> mapAddress(std::uint64_t address) const;
     // The `size` bytes at `address` of the loaded image, when they lie in one
     // section (or the headers) and in the file.
@@ -60,6 +74,7 @@ private:
     // Subtracted from the name addresses of the table being read.
     std::uint64_t tableBase_ = 0;
     std::uint32_t sizeOfHeaders_ = 0;
+    std::uint16_t dllCharacteristics_ = 0;
     std::vector<SectionHeader> sections_;
     std::array<DataDirectory, kDelayImportDirectory + 1> directories_{};  // address 0 when absent
 };
@@ -138,12 +153,14 @@ PeDefect Reader::readHeaders(PeImage& image) {
         imageBase_ = (std::uint64_t{header.imageBaseHigh} << 32) | header.imageBaseLow;
         sizeOfHeaders_ = header.sizeOfHeaders;
         image.subsystem = header.subsystem;
+        dllCharacteristics_ = header.dllCharacteristics;
         directoryCount = header.directoryCount;
     } else {
         const OptionalHeader32 header = *optional->get<OptionalHeader32>(0);
         imageBase_ = header.imageBase;
         sizeOfHeaders_ = header.sizeOfHeaders;
         image.subsystem = header.subsystem;
+        dllCharacteristics_ = header.dllCharacteristics;
         directoryCount = header.directoryCount;
     }
     for (std::size_t index = 0; index < directories_.size() && index < directoryCount; ++index) {
@@ -317,6 +334,63 @@ PeDefect Reader::readExports(PeImage& image) {
     return defect;
 }
 
+ResourceFound Reader::resourceEntry(std::uint32_t directory, std::optional<std::uint32_t> id, bool toDirectory,
+                                    std::uint32_t& target) {
+    const std::uint64_t start = std::uint64_t{directories_[kResourceDirectory].address} + directory;
+    const std::optional<ByteView> header = viewAt(start, sizeof(ResourceDirectory));
+    if (!header) return ResourceFound::Damaged;
+    const ResourceDirectory table = *header->get<ResourceDirectory>(0);
+    const std::size_t count = std::size_t{table.namedEntryCount} + table.idEntryCount;
+    if (count > kMaxResourceEntries) return ResourceFound::Damaged;
+    if (count == 0) return ResourceFound::No;
+    const std::optional<ByteView> entries =
+        viewAt(start + sizeof(ResourceDirectory), count * sizeof(ResourceDirectoryEntry));
+    if (!entries) return ResourceFound::Damaged;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ResourceDirectoryEntry entry = *entries->get<ResourceDirectoryEntry>(i * sizeof(ResourceDirectoryEntry));
+        if (id && ((entry.nameOrId & kResourceHighBit) != 0 || entry.nameOrId != *id)) continue;
+        if (((entry.offset & kResourceHighBit) != 0) != toDirectory) return ResourceFound::Damaged;
+        target = entry.offset & ~kResourceHighBit;
+        return ResourceFound::Yes;
+    }
+    return ResourceFound::No;
+}
+
+void Reader::readManifest(PeImage& image) {
+    EmbeddedManifest& manifest = image.manifest;
+    if ((dllCharacteristics_ & kNoIsolation) != 0 || directories_[kResourceDirectory].address == 0) return;
+    // Three levels, each looked into once: the walk cannot go round.
+    std::uint32_t ids = 0;
+    ResourceFound found = resourceEntry(0, kManifestResourceType, true, ids);
+    std::uint32_t languages = 0;
+    if (found == ResourceFound::Yes) {
+        for (const std::uint32_t id : kManifestResourceIds) {
+            found = resourceEntry(ids, id, true, languages);
+            if (found != ResourceFound::No) break;
+        }
+    }
+    if (found == ResourceFound::No) return;
+    std::uint32_t data = 0;
+    if (found == ResourceFound::Damaged || resourceEntry(languages, std::nullopt, false, data) != ResourceFound::Yes) {
+        manifest.state = ManifestState::Unreadable;
+        return;
+    }
+    const std::optional<ByteView> entryBytes =
+        viewAt(std::uint64_t{directories_[kResourceDirectory].address} + data, sizeof(ResourceDataEntry));
+    const std::optional<ResourceDataEntry> entry =
+        entryBytes ? entryBytes->get<ResourceDataEntry>(0) : std::optional<ResourceDataEntry>();
+    const std::optional<ByteView> text =
+        entry && entry->size <= kMaxManifestBytes ? viewAt(entry->address, entry->size) : std::nullopt;
+    std::optional<std::vector<AssemblyIdentity>> dependencies =
+        text ? readManifestDependencies(text->chars()) : std::nullopt;
+    if (!dependencies) {
+        manifest.state = ManifestState::Unreadable;
+        return;
+    }
+    manifest.state = ManifestState::Read;
+    manifest.dependencies = std::move(*dependencies);
+}
+
 }  // namespace
 
 const ExportedFunction* ExportTable::byName(std::string_view name) const {
@@ -340,6 +414,7 @@ PeReadResult readPeImage(ByteSource& source) {
         result.defect = (reader.*part)(result.image);
         if (result.defect != PeDefect::None) break;
     }
+    if (result.headersRead()) reader.readManifest(result.image);
     return result;
 }
 

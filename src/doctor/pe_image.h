@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doctor/byte_source.h"
+#include "doctor/manifest.h"
 
 namespace camsub::doctor {
 
@@ -91,6 +92,23 @@ struct ExportTable {
     const ExportedFunction* byOrdinal(std::uint32_t ordinal) const;
 };
 
+enum class ManifestState {
+    None,        // no manifest the loader would take for the image's imports
+    Read,
+    Unreadable,  // there is one, but its resource entries or its text could not be read
+};
+
+// The embedded manifest the loader takes for the image's own imports: the
+// RT_MANIFEST resource 2, else 1 (3 is not used for imports); none when the
+// image asks to be loaded without isolation.
+struct EmbeddedManifest {
+    ManifestState state = ManifestState::None;
+    std::vector<AssemblyIdentity> dependencies;
+};
+
+// More resource entries in one directory than this is damage.
+inline constexpr std::size_t kMaxResourceEntries = 4096;
+
 struct PeImage {
     std::uint16_t machine = 0;
     std::uint16_t characteristics = 0;
@@ -103,6 +121,8 @@ struct PeImage {
     // The same for the delay-import directory: loaded on first use.
     std::vector<ImportedDll> delayImports;
     ExportTable exports;
+    // Read whenever the headers are, even when a directory before it is damaged.
+    EmbeddedManifest manifest;
 };
 
 // False for the defects that leave no usable image at all.
@@ -118,7 +138,7 @@ struct PeReadResult {
     bool complete() const { return defect == PeDefect::None; }
 };
 
-// Reads headers, imports, delay imports and exports.
+// Reads headers, imports, delay imports, exports and the embedded manifest.
 PeReadResult readPeImage(ByteSource& source);
 
 // Only the headers: enough for the architecture of a program.

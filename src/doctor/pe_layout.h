@@ -72,6 +72,7 @@ struct DataDirectory {
 static_assert(sizeof(DataDirectory) == 8);
 inline constexpr std::uint32_t kExportDirectory = 0;
 inline constexpr std::uint32_t kImportDirectory = 1;
+inline constexpr std::uint32_t kResourceDirectory = 2;
 inline constexpr std::uint32_t kDelayImportDirectory = 13;
 inline constexpr std::uint32_t kDirectoriesUsed = 14;
 
@@ -105,5 +106,28 @@ struct ExportDirectory {
     std::uint32_t name, ordinalBase, functionCount, nameCount, functionTable, nameTable, ordinalTable;
 };
 static_assert(sizeof(ExportDirectory) == 40 && offsetof(ExportDirectory, nameTable) == 32);
+
+// The resource directory is a tree: type, then name or id, then language,
+// each level a directory whose entries lie right behind it. Offsets are from
+// the start of the resource directory; the data entry's address is one of
+// the loaded image.
+struct ResourceDirectory {
+    std::uint32_t characteristics, timeDateStamp;
+    std::uint16_t majorVersion, minorVersion;
+    std::uint16_t namedEntryCount, idEntryCount;  // the named entries come first
+};
+static_assert(sizeof(ResourceDirectory) == 16 && offsetof(ResourceDirectory, idEntryCount) == 14);
+
+struct ResourceDirectoryEntry {
+    std::uint32_t nameOrId;  // high bit: the offset of a name, else an id
+    std::uint32_t offset;    // high bit: of a directory, else of a data entry
+};
+static_assert(sizeof(ResourceDirectoryEntry) == 8);
+inline constexpr std::uint32_t kResourceHighBit = 0x80000000;
+
+struct ResourceDataEntry {
+    std::uint32_t address, size, codePage, reserved;
+};
+static_assert(sizeof(ResourceDataEntry) == 16);
 
 }  // namespace camsub::doctor::layout

@@ -42,6 +42,12 @@ constexpr std::array kRows{
     Row{"msvcp90d.dll", false, Source::DebugRuntime, {}},
     Row{"msvcr80d.dll", false, Source::DebugRuntime, {}},
     Row{"msvcp80d.dll", false, Source::DebugRuntime, {}},
+    Row{"msvcm90d.dll", false, Source::DebugRuntime, {}},
+    Row{"msvcm80d.dll", false, Source::DebugRuntime, {}},
+    Row{"mfc90d.dll", false, Source::DebugRuntime, {}},
+    Row{"mfc90ud.dll", false, Source::DebugRuntime, {}},
+    Row{"mfc80d.dll", false, Source::DebugRuntime, {}},
+    Row{"mfc80ud.dll", false, Source::DebugRuntime, {}},
     Row{"vcruntime140", true, Source::Redistributable, u"2015-2022"},
     Row{"msvcp140", true, Source::Redistributable, u"2015-2022"},
     Row{"concrt140.dll", false, Source::Redistributable, u"2015-2022"},
@@ -58,6 +64,16 @@ constexpr std::array kRows{
     Row{"msvcp90.dll", false, Source::Redistributable, u"2008"},
     Row{"msvcr80.dll", false, Source::Redistributable, u"2005"},
     Row{"msvcp80.dll", false, Source::Redistributable, u"2005"},
+    // The side-by-side assemblies of 2008 and 2005 beside the C run-time: MFC, ATL, OpenMP.
+    Row{"msvcm90.dll", false, Source::Redistributable, u"2008"},
+    Row{"mfc90", true, Source::Redistributable, u"2008"},
+    Row{"mfcm90", true, Source::Redistributable, u"2008"},
+    Row{"atl90.dll", false, Source::Redistributable, u"2008"},
+    Row{"vcomp90.dll", false, Source::Redistributable, u"2008"},
+    Row{"msvcm80.dll", false, Source::Redistributable, u"2005"},
+    Row{"mfc80", true, Source::Redistributable, u"2005"},
+    Row{"mfcm80", true, Source::Redistributable, u"2005"},
+    Row{"atl80.dll", false, Source::Redistributable, u"2005"},
 };
 
 const Row* rowOf(std::string_view dll) {

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <type_traits>
 
 #include "doctor/dll_names.h"
+#include "doctor/side_by_side.h"
 #include "doctor/win32/file_byte_source.h"
 #include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
@@ -19,29 +21,36 @@ PeReadResult SystemModuleFiles::read(const std::u16string& path) { return examin
 
 DllPlace SystemModuleFiles::apiSet(std::string_view dll) { return askSystemForApiSet(dll); }
 
-std::u16string SystemModuleFiles::sideBySide(std::string_view assembly, std::string_view dll, std::uint16_t machine) {
-    // The store keeps each version of an assembly in a folder of its own,
-    // "<arch>_<assembly>_<key>_<version>_<language>_<hash>": the last by name
-    // is as a rule the newest, the one a publisher's policy sends older
-    // requests to. Only looked at, never changed.
+std::u16string SystemModuleFiles::sideBySide(const AssemblyIdentity& assembly, std::string_view dll,
+                                             std::uint16_t machine) {
+    // Only looked at, never changed: the folder names, then the one file.
+    const std::string prefix = storeFolderPrefix(assembly, machine);
+    if (prefix.empty()) return {};
     wchar_t windows[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) return {};
     const std::wstring store = join(std::wstring(windows, length), L"WinSxS");
-    const std::wstring prefix = machine == IMAGE_FILE_MACHINE_I386 ? L"x86_" : L"amd64_";
-    const std::wstring pattern = join(store, prefix + winapi::toWide(widenBytes(assembly)) + L"_*");
+    // The prefix holds only letters, digits and ".-_": no wildcard and no separator.
+    const std::wstring pattern = join(store, winapi::toWide(widenBytes(prefix)) + L"*");
     WIN32_FIND_DATAW found{};
     const winapi::ScopedFindHandle search(
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0));
     if (!search.valid()) return {};
-    std::wstring newest;
+    std::vector<std::string> folders;
+    std::map<std::string, std::wstring> wideNames;
+    // More versions of one assembly than any store holds is not walked further.
+    constexpr std::size_t kMaxVersions = 1024;
     do {
-        const std::wstring candidate = join(join(store, found.cFileName), winapi::toWide(widenBytes(dll)));
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && isFile(candidate) && candidate > newest) {
-            newest = candidate;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            folders.push_back(encodeUtf8(winapi::fromWide(found.cFileName)));
+            wideNames.emplace(folders.back(), found.cFileName);
         }
-    } while (::FindNextFileW(search.get(), &found));
-    return winapi::fromWide(newest);
+    } while (folders.size() < kMaxVersions && ::FindNextFileW(search.get(), &found));
+    for (const std::string& folder : storeFoldersOf(assembly, machine, folders)) {
+        const std::wstring path = join(join(store, wideNames[folder]), winapi::toWide(widenBytes(dll)));
+        if (isFile(path)) return winapi::fromWide(path);
+    }
+    return {};
 }
 
 std::vector<std::string> knownDlls() {

@@ -436,6 +436,31 @@ TEST(DoctorE2eTest, AMissingDelayLoadedDllIsAWarningAndTheLibraryLoads) {
                                 "{\"id\":\"delay-import-missing\",\"severity\":\"warning\",\"stopsCommands\":[],"});
 }
 
+// The library's embedded manifest names the 2008 C run-time, which Wine's
+// side-by-side store holds (its system folder has a copy too, which the
+// loader does not take), and the 2008 MFC, which neither holds.
+TEST(DoctorE2eTest, TheAssembliesTheLibrarysManifestNamesComeFromTheSideBySideStore) {
+    const RunResult table = doctor(L"side-by-side");
+    EXPECT_EQ(table.exitCode, 0u) << table.output;
+    expectParts(table.output,
+                {crlf("\n  imports           msvcr90.dll: side-by-side store\n"),
+                 crlf("\n  imports           mfc90u.dll: unverified side-by-side\n"),
+                 "warning             ORVIZIL_CAM.dll needs mfc90u.dll, which the manifest of ORVIZIL_CAM.dll takes "
+                 "from the side-by-side assembly Microsoft.VC90.MFC 9.0.21022.8 (amd64); the side-by-side store holds no "
+                 "such file of that assembly, which is unverified (--load tries); if it is missing: it is part of "
+                 "Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64\r\n",
+                 commandLines(true, true, true, true, true)});
+
+    const RunResult object = doctor(L"side-by-side", {L"--json"});
+    EXPECT_EQ(object.exitCode, 0u);
+    expectParts(object.output,
+                {"{\"name\":\"msvcr90.dll\",\"path\":\"C:\\\\windows\\\\WinSxS\\\\"
+                 "amd64_microsoft.vc90.crt_1fc8b3b9a1e18e3b_",
+                 "\\\\msvcr90.dll\",\"where\":\"side-by-side store\",\"found\":true,",
+                 "{\"name\":\"mfc90u.dll\",\"path\":null,\"where\":\"unverified side-by-side\",\"found\":false,",
+                 "{\"id\":\"side-by-side-unverified\",\"severity\":\"warning\","});
+}
+
 TEST(DoctorE2eTest, AFolderWhosePathHoldsASemicolonIsNamedAsTheCause) {
     TestFolder parent;
     const std::filesystem::path folder = parent.path() / L"orvi;ZIL";

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "doctor/closure.h"
+#include "doctor/dll_names.h"
 #include "pe_builder.h"
 
 namespace camsub::doctor::test {
@@ -32,14 +33,23 @@ public:
     DllPlace apiSet(std::string_view dll) override {
         return dll.starts_with("api-ms-win-core-") ? DllPlace::ApiSet : DllPlace::ApiSetUnknown;
     }
-    // The store holds the 2008 C++ run-time of x64 only.
-    std::u16string sideBySide(std::string_view assembly, std::string_view dll, std::uint16_t machine) override {
-        if (assembly != "microsoft.vc90.crt" || dll != "msvcp90.dll" || machine != 0x8664) return {};
-        return std::u16string(kStore) + u"\\msvcp90.dll";
+    // The store holds the 2008 C++ run-time of x64 only, unless a test stores more.
+    std::u16string sideBySide(const AssemblyIdentity& assembly, std::string_view dll, std::uint16_t machine) override {
+        const auto stored = store_.find({lowerAscii(assembly.name), std::string(dll)});
+        if (stored == store_.end() || machine != 0x8664) return {};
+        return stored->second + u"\\" + std::u16string(dll.begin(), dll.end());
+    }
+    // `name` in the store's folder `folder` of the assembly `assembly`.
+    void store(const std::string& assembly, const std::u16string& folder, const std::string& name,
+               ImageRequest request) {
+        store_[{lowerAscii(assembly), name}] = folder;
+        put(folder, name, std::move(request));
     }
     std::map<std::u16string, int> reads;
 
 private:
+    std::map<std::pair<std::string, std::string>, std::u16string> store_{
+        {{"microsoft.vc90.crt", "msvcp90.dll"}, kStore}};
     std::map<std::u16string, std::vector<std::uint8_t>> files_;
 };
 
@@ -222,6 +232,86 @@ TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
     ASSERT_EQ(closure.missingFunctions.size(), 1u);
     EXPECT_EQ(closure.missingFunctions[0].function, (ImportedFunction{"Absent", 0}));
     EXPECT_TRUE(closure.missingFunctions[0].delayLoaded);
+}
+
+TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifiedNeverMissing) {
+    const auto manifest = [](std::string dependencies) {
+        return "<?xml version='1.0' encoding='UTF-8'?><assembly xmlns='urn:schemas-microsoft-com:asm.v1' "
+               "manifestVersion='1.0'>" + dependencies + "</assembly>";
+    };
+    const auto dependency = [](std::string name, std::string version, std::string token) {
+        return "<dependency><dependentAssembly><assemblyIdentity type='win32' name='" + name + "' version='" +
+               version + "' processorArchitecture='amd64' publicKeyToken='" + token +
+               "'/></dependentAssembly></dependency>";
+    };
+    const std::string crt = dependency("Microsoft.VC90.CRT", "9.0.21022.8", "1fc8b3b9a1e18e3b");
+    const std::u16string crtFolder = u"C:\\windows\\WinSxS\\amd64_microsoft.vc90.crt_9";
+    FakeFiles files;
+    files.store("Microsoft.VC90.CRT", crtFolder, "msvcr90.dll", dll({}, {"printf"}));
+    files.put(kStore, "msvcp90.dll", dll({}));
+    files.store("Microsoft.VC90.CRT", crtFolder, "msvcm90.dll", dll({}));
+    // plain.dll has no manifest: the library's stays in force while it is loaded.
+    files.put(kFolder, "plain.dll", dll({"msvcm90.dll"}));
+    // A copy beside the program does not count: the store comes first.
+    files.put(kFolder, "msvcr90.dll", dll({}));
+    files.put(kSystem, "comctl32.dll", dll({}));
+    // helper.dll names the run-time only; odd.dll has a manifest that cannot be read.
+    ImageRequest helper = dll({"msvcp90.dll", "absent.dll", "odd.dll"});
+    helper.manifest = manifest(crt);
+    files.put(kFolder, "helper.dll", helper);
+    ImageRequest odd = dll({"gone.dll", "msvcr80.dll"});
+    odd.manifest = "<assembly><dependency>";
+    files.put(kFolder, "odd.dll", odd);
+
+    ImageRequest library =
+        dll({{"msvcr90.dll", {"printf"}}, "comctl32.dll", "mfc90u.dll", "tools.dll", "helper.dll", "plain.dll"});
+    library.manifest =
+        manifest(crt + dependency("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df") +
+                 dependency("Microsoft.VC90.MFC", "9.0.21022.8", "1fc8b3b9a1e18e3b") +
+                 dependency("Vendor.Tools", "1.0.0.0", "0123456789abcdef"));
+    const Closure closure = walk(files, library);
+
+    struct Case {
+        const char* name;
+        DllPlace place;
+        StoreReason reason;
+        std::string assembly;
+        std::u16string path;
+        std::string manifestOwner = "ORVIZIL_CAM.dll";
+    };
+    for (const Case& c : {
+             Case{"msvcr90.dll", DllPlace::SideBySide, StoreReason::Manifest, "Microsoft.VC90.CRT",
+                  crtFolder + u"\\msvcr90.dll"},
+             Case{"msvcp90.dll", DllPlace::SideBySide, StoreReason::Manifest, "Microsoft.VC90.CRT",
+                  std::u16string(kStore) + u"\\msvcp90.dll", "helper.dll"},
+             Case{"msvcm90.dll", DllPlace::SideBySide, StoreReason::Manifest, "Microsoft.VC90.CRT",
+                  crtFolder + u"\\msvcm90.dll"},
+             // The store lacks the controls of version 6: the system folder's copy is found, no stop.
+             Case{"comctl32.dll", DllPlace::SystemFolder, StoreReason::None, "",
+                  u"C:\\windows\\system32\\comctl32.dll"},
+             Case{"mfc90u.dll", DllPlace::SideBySideUnverified, StoreReason::Manifest, "Microsoft.VC90.MFC", u""},
+             // The files of an assembly unknown to the doctor are not known: it may hold any DLL.
+             Case{"tools.dll", DllPlace::SideBySideUnverified, StoreReason::Manifest, "Vendor.Tools", u""},
+             // No assembly that helper.dll's manifest names holds it.
+             Case{"absent.dll", DllPlace::Missing, StoreReason::None, "", u"", "helper.dll"},
+             Case{"gone.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"", "odd.dll"},
+             Case{"msvcr80.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"",
+                  "odd.dll"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const ClosureModule& found = module(closure, c.name);
+        EXPECT_EQ(found.place, c.place);
+        EXPECT_EQ(found.storeReason, c.reason);
+        EXPECT_EQ(found.assembly ? found.assembly->name : "", c.assembly);
+        EXPECT_EQ(found.path, c.path);
+        if (c.place != DllPlace::SystemFolder) {
+            EXPECT_EQ(closure.modules[found.manifestOwner].name, c.manifestOwner);
+        }
+    }
+    EXPECT_EQ(module(closure, "msvcr90.dll").assembly->version, "9.0.21022.8");
+    EXPECT_TRUE(closure.missingFunctions.empty());
+    EXPECT_EQ(files.reads.count(u"C:\\app\\msvcr90.dll"), 0u);
+    for (const auto& [path, count] : files.reads) EXPECT_EQ(count, 1) << std::string(path.begin(), path.end());
 }
 
 }  // namespace

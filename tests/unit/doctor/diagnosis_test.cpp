@@ -299,6 +299,44 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"needs msvcr90.dll, which only the side-by-side store provides, by the manifest of the module that needs "
          u"it; no version of it is found there, which is unverified (--load tries); if it is missing: it is part of "
          u"Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64"},
+        {"side-by-side-unverified",
+         [&](Closure& c) {
+             ClosureModule& m = below(c, "mfc90u.dll", DllPlace::SideBySideUnverified);
+             m.storeReason = StoreReason::Manifest;
+             m.manifestOwner = 2;
+             m.assembly = AssemblyIdentity{"Microsoft.VC90.MFC", "9.0.21022.8", "amd64", "1fc8b3b9a1e18e3b"};
+         },
+         Severity::Warning,
+         u"which needs mfc90u.dll, which the manifest of dependency.dll takes from the side-by-side assembly "
+         u"Microsoft.VC90.MFC 9.0.21022.8 (amd64); the side-by-side store holds no such file of that assembly, which "
+         u"is unverified (--load tries); if it is missing: it is part of Microsoft's C/C++ run-time: install the "
+         u"Microsoft Visual C++ Redistributable 2008 for x64"},
+        {"side-by-side-unverified",
+         [&](Closure& c) {
+             ClosureModule& m = below(c, "gone.dll", DllPlace::SideBySideUnverified);
+             m.storeReason = StoreReason::UnreadableManifest;
+             m.manifestOwner = 2;
+         },
+         Severity::Warning,
+         u"which needs gone.dll, which is neither in C:\\orviZIL nor in the system folder; the manifest of "
+         u"dependency.dll could not be read, and an assembly it names may hold it, which is unverified (--load "
+         u"tries); if it is missing: copy it beside orviZILCAMSub.exe"},
+        {"side-by-side-unverified",
+         [&](Closure& c) { below(c, "msvcr80.dll", DllPlace::SideBySideUnverified).storeReason = StoreReason::RuntimeName; },
+         Severity::Warning, u"Redistributable 2005 for x64; no manifest in force for dependency.dll names its assembly"},
+        {"side-by-side-unnamed",
+         [&](Closure& c) {
+             ClosureModule& m = below(c, "msvcr90.dll", DllPlace::SideBySide);
+             m.storeReason = StoreReason::RuntimeName;
+             m.path = u"C:\\Windows\\WinSxS\\x\\msvcr90.dll";
+             m.defect = PeDefect::None;
+             m.machine = kMachineAmd64;
+         },
+         Severity::Warning,
+         u"C:\\Windows\\WinSxS\\x\\msvcr90.dll (ORVIZIL_CAM.dll needs dependency.dll, which needs msvcr90.dll) lies in "
+         u"the side-by-side store, but no manifest in force for dependency.dll names its assembly, without which the "
+         u"loader takes it from there only when the activation context in force names it, which is unverified "
+         u"(--load tries): if the library does not load, ask its vendor for a build that embeds its manifest"},
         {"api-set-unknown", [&](Closure& c) { below(c, "api-ms-win-crt-new-l1-1-0.dll", DllPlace::ApiSetUnknown); },
          Severity::Stop,
          u"which needs the API set api-ms-win-crt-new-l1-1-0.dll, which this system does not provide: it is part "

@@ -32,6 +32,9 @@ struct ImageRequest {
     std::vector<DllRequest> delayImports;
     std::vector<std::string> exports;
     std::uint32_t extraSectionBytes = 0;  // zero padding at the section's end
+    // An embedded manifest: the RT_MANIFEST resource `manifestId`, when not empty.
+    std::string manifest;
+    std::uint32_t manifestId = 2;
 };
 
 struct PeBytes {
@@ -45,6 +48,8 @@ struct PeBytes {
     std::size_t delayDescriptors = 0;
     std::size_t exportDirectory = 0;
     std::size_t exportNameTable = 0;
+    std::size_t resourceDirectory = 0;  // the root of the resource tree
+    std::size_t manifestDataEntry = 0;  // address, size, code page, reserved
     std::size_t sectionData = 0;       // file offset of the section's raw data
     std::uint32_t sectionAddress = 0;  // its address in the loaded image
     std::size_t sectionSize = 0;
@@ -59,7 +64,7 @@ struct PeBytes {
     std::uint32_t addressOf(std::size_t fileOffset) const {
         return sectionAddress + static_cast<std::uint32_t>(fileOffset - sectionData);
     }
-    // The data directory entry `index` (0 exports, 1 imports, 13 delay imports).
+    // The data directory entry `index` (0 exports, 1 imports, 2 resources, 13 delay imports).
     std::size_t directory(int index) const { return optionalHeader + (pe32Plus ? 112 : 96) + 8 * index; }
     bool pe32Plus = true;
 };
@@ -159,6 +164,24 @@ inline PeBytes buildPe(const ImageRequest& request) {
         put(exportDirectory + 32, address(exportTable), 4);
         put(exportDirectory + 36, address(ordinals), 4);
     }
+    // The resource tree of one manifest: type 24, its id, language 0x409, the data.
+    std::size_t resources = 0;
+    if (!request.manifest.empty()) {
+        resources = data.size();
+        data.resize(data.size() + 3 * 24 + 16);
+        const std::uint32_t levels[] = {24, request.manifestId, 0x409};
+        for (std::size_t level = 0; level < 3; ++level) {
+            const std::size_t directory = resources + 24 * level;
+            put(directory + 14, 1, 2);  // one id entry
+            put(directory + 16, levels[level], 4);
+            // The next directory (high bit set), else the data entry.
+            put(directory + 20, level < 2 ? (0x80000000u | (24 * (level + 1))) : 3 * 24, 4);
+        }
+        const std::size_t dataEntry = resources + 3 * 24;
+        put(dataEntry, address(data.size()), 4);
+        put(dataEntry + 4, request.manifest.size(), 4);
+        data.insert(data.end(), request.manifest.begin(), request.manifest.end());
+    }
     data.resize(data.size() + request.extraSectionBytes);
     pe.sectionSize = (data.size() + 0x1FF) & ~std::size_t{0x1FF};
     data.resize(pe.sectionSize);
@@ -194,6 +217,12 @@ inline PeBytes buildPe(const ImageRequest& request) {
         pe.delayDescriptors = fileOffset(delayDescriptors);
         pe.put32(pe.directory(13), pe.addressOf(pe.delayDescriptors));
         pe.put32(pe.directory(13) + 4, static_cast<std::uint32_t>((request.delayImports.size() + 1) * 32));
+    }
+    if (!request.manifest.empty()) {
+        pe.resourceDirectory = fileOffset(resources);
+        pe.manifestDataEntry = fileOffset(resources + 3 * 24);
+        pe.put32(pe.directory(2), pe.addressOf(pe.resourceDirectory));
+        pe.put32(pe.directory(2) + 4, static_cast<std::uint32_t>(3 * 24 + 16 + request.manifest.size()));
     }
     if (!request.exports.empty()) {
         pe.exportDirectory = fileOffset(exportDirectory);

@@ -421,3 +421,72 @@ TEST(PeImageTest, ExportNamesReadBeforeADefectAreStillFoundByName) {
 
 }  // namespace
 }  // namespace camsub::doctor::test
+
+namespace camsub::doctor::test {
+namespace {
+
+constexpr char kManifest[] =
+    "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n"
+    "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'><dependency><dependentAssembly>"
+    "<assemblyIdentity type='win32' name='Microsoft.VC90.CRT' version='9.0.21022.8' processorArchitecture='amd64' "
+    "publicKeyToken='1fc8b3b9a1e18e3b'/></dependentAssembly></dependency></assembly>";
+
+TEST(PeImageTest, TheEmbeddedManifestTheLoaderTakesIsRead) {
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+        std::function<void(PeBytes&)> change;
+        ManifestState state;
+    };
+    const std::vector<Case> cases{
+        {"resource 2, as a linker embeds it in a DLL", 2, [](PeBytes&) {}, ManifestState::Read},
+        {"resource 1", 1, [](PeBytes&) {}, ManifestState::Read},
+        {"resource 3 is not taken for the imports", 3, [](PeBytes&) {}, ManifestState::None},
+        {"an image loaded without isolation", 2,
+         [](PeBytes& pe) { pe.put16(pe.optionalHeader + 70, 0x0200); }, ManifestState::None},
+        {"the type's entry leads to data, not to a directory", 2,
+         [](PeBytes& pe) { pe.put32(pe.resourceDirectory + 20, 24); }, ManifestState::Unreadable},
+        {"the id's directory lies outside the file", 2,
+         [](PeBytes& pe) { pe.put32(pe.resourceDirectory + 20, 0x80FFFFF0u); }, ManifestState::Unreadable},
+        {"an implausible number of entries", 2,
+         [](PeBytes& pe) { pe.put16(pe.resourceDirectory + 24 + 12, 0xFFFF); }, ManifestState::Unreadable},
+        {"the manifest's text lies outside the file", 2,
+         [](PeBytes& pe) { pe.put32(pe.manifestDataEntry, 0x7FFF0000); }, ManifestState::Unreadable},
+        {"an oversized manifest", 2,
+         [](PeBytes& pe) { pe.put32(pe.manifestDataEntry + 4, kMaxManifestBytes + 1); }, ManifestState::Unreadable},
+        {"the manifest's text cut short", 2, [](PeBytes& pe) { pe.put32(pe.manifestDataEntry + 4, 100); },
+         ManifestState::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRequest request;
+        request.exports = kFiveExports;
+        request.manifest = kManifest;
+        request.manifestId = c.id;
+        PeBytes pe = buildPe(request);
+        c.change(pe);
+        const PeReadResult result = readAll(pe.bytes);
+        // The manifest's damage is its own: the image is read as before.
+        EXPECT_EQ(result.defect, PeDefect::None);
+        EXPECT_EQ(foundExports(result.image), kFiveExports);
+        EXPECT_EQ(result.image.manifest.state, c.state);
+        const std::vector<AssemblyIdentity> expected{
+            {"Microsoft.VC90.CRT", "9.0.21022.8", "amd64", "1fc8b3b9a1e18e3b"}};
+        EXPECT_EQ(result.image.manifest.dependencies,
+                  c.state == ManifestState::Read ? expected : std::vector<AssemblyIdentity>{});
+    }
+}
+
+TEST(PeImageTest, TheManifestIsReadEvenWhenAnEarlierDirectoryIsDamaged) {
+    ImageRequest request;
+    request.exports = kFiveExports;
+    request.manifest = kManifest;
+    PeBytes pe = buildPe(request);
+    pe.put32(pe.directory(0), 0x7FFF0000);
+    const PeReadResult result = readAll(pe.bytes);
+    EXPECT_EQ(result.defect, PeDefect::ExportDirectoryOutsideFile);
+    EXPECT_EQ(result.image.manifest.state, ManifestState::Read);
+}
+
+}  // namespace
+}  // namespace camsub::doctor::test

@@ -27,6 +27,10 @@ TEST(RemedyTest, EachDllAndFaultGetsItsRemedy) {
         {"msvcr120.dll", DllFault::Missing, kMachineI386, u"Redistributable 2013 for x86"},
         {"MSVCP100.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2010 for x64"},
         {"msvcr80.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2005 for x64"},
+        // The other side-by-side assemblies of those years come with the same redistributable.
+        {"MFC90U.DLL", DllFault::Missing, kMachineI386, u"Redistributable 2008 for x86"},
+        {"atl80.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2005 for x64"},
+        {"mfc90ud.dll", DllFault::Missing, kMachineI386, u"ask its vendor for the release build"},
         {"vcruntime140d.dll", DllFault::Missing, kMachineAmd64,
          u"vcruntime140d.dll is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "
          u"the library is a debug build; ask its vendor for the release build"},

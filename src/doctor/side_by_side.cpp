@@ -1,0 +1,123 @@
+#include "doctor/side_by_side.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "doctor/dll_names.h"
+#include "doctor/pe_image.h"
+
+namespace camsub::doctor {
+namespace {
+
+using Version = std::array<std::uint32_t, 4>;
+
+std::optional<Version> parseVersion(std::string_view text) {
+    Version version{};
+    std::size_t part = 0;
+    std::size_t digits = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (digits == 0 || ++part == version.size()) return std::nullopt;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 5) {
+            version[part] = version[part] * 10 + static_cast<std::uint32_t>(c - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || part != version.size() - 1) return std::nullopt;
+    return version;
+}
+
+std::string_view storeArchitecture(std::uint16_t machine) {
+    switch (machine) {
+        case kMachineI386: return "x86";
+        case kMachineAmd64: return "amd64";
+        case kMachineArm: return "arm";
+        case kMachineArm64: return "arm64";
+    }
+    return {};
+}
+
+struct KnownAssembly {
+    std::string_view name;
+    std::array<std::string_view, 4> files;
+    bool runtime = false;  // a C run-time that only the store holds
+};
+
+// The key Microsoft signs its Visual C++ libraries of 2005 and 2008 with.
+constexpr std::string_view kVisualCppKey = "1fc8b3b9a1e18e3b";
+
+constexpr std::array kKnownAssemblies{
+    KnownAssembly{"Microsoft.VC80.CRT", {"msvcr80.dll", "msvcp80.dll", "msvcm80.dll"}, true},
+    KnownAssembly{"Microsoft.VC90.CRT", {"msvcr90.dll", "msvcp90.dll", "msvcm90.dll"}, true},
+    KnownAssembly{"Microsoft.VC80.DebugCRT", {"msvcr80d.dll", "msvcp80d.dll", "msvcm80d.dll"}, true},
+    KnownAssembly{"Microsoft.VC90.DebugCRT", {"msvcr90d.dll", "msvcp90d.dll", "msvcm90d.dll"}, true},
+    KnownAssembly{"Microsoft.VC80.MFC", {"mfc80.dll", "mfc80u.dll", "mfcm80.dll", "mfcm80u.dll"}},
+    KnownAssembly{"Microsoft.VC90.MFC", {"mfc90.dll", "mfc90u.dll", "mfcm90.dll", "mfcm90u.dll"}},
+    KnownAssembly{"Microsoft.VC80.ATL", {"atl80.dll"}},
+    KnownAssembly{"Microsoft.VC90.ATL", {"atl90.dll"}},
+    KnownAssembly{"Microsoft.VC80.OpenMP", {"vcomp.dll"}},
+    KnownAssembly{"Microsoft.VC90.OpenMP", {"vcomp90.dll"}},
+    KnownAssembly{"Microsoft.Windows.Common-Controls", {"comctl32.dll"}},
+    KnownAssembly{"Microsoft.Windows.GdiPlus", {"gdiplus.dll"}},
+};
+
+bool holds(const KnownAssembly& assembly, std::string_view dll) {
+    return std::any_of(assembly.files.begin(), assembly.files.end(),
+                       [&](std::string_view file) { return !file.empty() && equalIgnoringAsciiCase(file, dll); });
+}
+
+}  // namespace
+
+std::string storeFolderPrefix(const AssemblyIdentity& assembly, std::uint16_t machine) {
+    if (assembly.publicKeyToken.empty()) return {};
+    const std::string architecture = assembly.architecture.empty() || assembly.architecture == "*"
+                                         ? std::string(storeArchitecture(machine))
+                                         : lowerAscii(assembly.architecture);
+    if (architecture.empty()) return {};
+    return architecture + "_" + lowerAscii(assembly.name) + "_" + lowerAscii(assembly.publicKeyToken) + "_";
+}
+
+std::vector<std::string> storeFoldersOf(const AssemblyIdentity& assembly, std::uint16_t machine,
+                                        const std::vector<std::string>& folders) {
+    const std::string prefix = storeFolderPrefix(assembly, machine);
+    const std::optional<Version> wanted = parseVersion(assembly.version);
+    std::vector<std::pair<Version, std::string>> versions;
+    if (prefix.empty() || !wanted) return {};
+    for (const std::string& folder : folders) {
+        if (!startsWithIgnoringAsciiCase(folder, prefix)) continue;
+        const std::string_view rest = std::string_view(folder).substr(prefix.size());
+        if (const std::optional<Version> version = parseVersion(rest.substr(0, rest.find('_')))) {
+            versions.emplace_back(*version, folder);
+        }
+    }
+    std::stable_sort(versions.begin(), versions.end(), [&](const auto& a, const auto& b) {
+        const bool aWanted = a.first == *wanted;
+        const bool bWanted = b.first == *wanted;
+        return aWanted != bWanted ? aWanted : a.first > b.first;
+    });
+    std::vector<std::string> ranked;
+    for (auto& [version, folder] : versions) ranked.push_back(std::move(folder));
+    return ranked;
+}
+
+bool assemblyMayHold(const AssemblyIdentity& assembly, std::string_view dll) {
+    for (const KnownAssembly& known : kKnownAssemblies) {
+        if (equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
+    }
+    return true;
+}
+
+std::optional<AssemblyIdentity> runtimeAssemblyOf(std::string_view dll) {
+    for (const KnownAssembly& known : kKnownAssemblies) {
+        if (known.runtime && holds(known, dll)) {
+            return AssemblyIdentity{std::string(known.name), "0.0.0.0", {}, std::string(kVisualCppKey)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace camsub::doctor
