@@ -102,9 +102,9 @@ void writeLine(bool timedOut) {
         facts.moduleBase = report.moduleBase;
     }
     facts.addressDigits = 2 * sizeof(void*);
-    facts.cameraExport = report.note->cameraExport.load(std::memory_order_relaxed);
-    facts.command = report.note->command.load(std::memory_order_relaxed);
-    facts.device = report.note->device.load(std::memory_order_relaxed);
+    facts.cameraExport = report.note->cameraExport();
+    facts.command = report.note->command();
+    facts.device = report.note->device();
     char path[MAX_PATH * 3];
     if (report.dumpRequested) {
         facts.dump = timedOut ? DumpOutcome::TimedOut : report.dump.outcome;
