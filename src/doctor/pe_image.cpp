@@ -30,7 +30,8 @@ enum class TextRead { Ok, Outside, TooLong, Unterminated, Failed };
 
 class Reader {
 public:
-    explicit Reader(ByteSource& source) : source_(source) {}
+    // `loaded`: the source is the image in memory, not its file.
+    Reader(ByteSource& source, bool loaded) : source_(source), loaded_(loaded) {}
 
     PeDefect readHeaders(PeImage& image);
     PeDefect readImports(PeImage& image);
@@ -55,6 +56,7 @@ private:
     PeDefect failedOr(PeDefect defect) const { return source_.failed() ? PeDefect::Unreadable : defect; }
 
     CheckedSource source_;
+    bool loaded_;
     bool pe32Plus_ = false;
     std::uint64_t imageBase_ = 0;
     // Subtracted from the name addresses of the table being read.
@@ -66,6 +68,7 @@ private:
 
 std::optional<FileSpan> Reader::mapAddress(std::uint64_t address) const {
     const std::uint64_t fileSize = source_.size();
+    if (loaded_) return address < fileSize ? std::optional(FileSpan{address, fileSize - address}) : std::nullopt;
     for (const SectionHeader& section : sections_) {
         if (address < section.virtualAddress) continue;
         const std::uint64_t into = address - section.virtualAddress;
@@ -277,6 +280,7 @@ PeDefect Reader::readExports(PeImage& image) {
         if (address == 0) continue;
         ExportedFunction& function = table.functions[i].emplace();
         function.ordinal = header.ordinalBase + i;
+        function.address = address;
         // An address inside the export directory is the text of a forwarder.
         if (address < directory.address || address - directory.address >= directory.size) continue;
         switch (readText(address, kMaxFunctionNameBytes - 1, function.forwarder)) {
@@ -334,7 +338,7 @@ const ExportedFunction* ExportTable::byOrdinal(std::uint32_t ordinal) const {
 
 PeReadResult readPeImage(ByteSource& source) {
     PeReadResult result;
-    Reader reader(source);
+    Reader reader(source, false);
     for (PeDefect (Reader::*part)(PeImage&) :
          {&Reader::readHeaders, &Reader::readImports, &Reader::readDelayImports, &Reader::readExports}) {
         result.defect = (reader.*part)(result.image);
@@ -345,8 +349,16 @@ PeReadResult readPeImage(ByteSource& source) {
 
 PeReadResult readPeHeaders(ByteSource& source) {
     PeReadResult result;
-    Reader reader(source);
+    Reader reader(source, false);
     result.defect = reader.readHeaders(result.image);
+    return result;
+}
+
+PeReadResult readLoadedPeExports(ByteSource& memory) {
+    PeReadResult result;
+    Reader reader(memory, true);
+    result.defect = reader.readHeaders(result.image);
+    if (result.defect == PeDefect::None) result.defect = reader.readExports(result.image);
     return result;
 }
 
