@@ -57,6 +57,22 @@ std::vector<std::uint8_t> deviceListBlock() {
     return block;
 }
 
+// The subprogram ends a fault with its exception code, of either severity.
+TEST(IsExceptionCode, EveryCodeWithTheTopBitSet) {
+    const struct {
+        std::uint32_t exitCode;
+        bool crashed;
+    } cases[] = {
+        {0, false},          {2, false},          {kTerminatedExitCode, false}, {0x7FFFFFFFu, false},
+        {0x80000003u, true}, {0x80000004u, true}, {0xC0000005u, true},         {0xC00000FDu, true},
+        {0xE06D7363u, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        EXPECT_EQ(isExceptionCode(c.exitCode), c.crashed);
+    }
+}
+
 TEST(PackResult, HoldsEveryTextAndTheDecodedBlock) {
     RunReport report;
     report.end = CAMSUB_CLIENT_COMPLETED;
