@@ -18,7 +18,7 @@ __declspec(dllexport) CamsubRunNote CAMSUB_RUN_NOTE_SYMBOL = CAMSUB_RUN_NOTE_INI
 // code (fault/win32/fault_report.h).
 int wmain(int argc, wchar_t** argv) {
     camsub::platform::win32::Win32Platform win32(CAMSUB_RUN_NOTE_SYMBOL);
-    camsub::fault::win32::installFaultReport(win32.note);
+    camsub::fault::win32::installFaultReport(CAMSUB_RUN_NOTE_SYMBOL);
 
     std::vector<std::u16string_view> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));

@@ -89,8 +89,8 @@ struct Win32Platform {
     Win32Processes processes;
     Win32Windows windows;
     Win32Shell shell;
-    // Read by the fault report (src/fault/win32), which the entry installs over
-    // it, and by the parent of a hung run.
+    // A view of the exported record, which the fault report (src/fault/win32)
+    // and the parent of a hung run read too.
     RunNote note;
 
     Platform platform() { return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note}; }
