@@ -1,5 +1,5 @@
-// Arbitrary files through the doctor's PE reader, its closure and on into its
-// reports. The input is a set of files separated by kSeparator: the first is
+// Arbitrary files through the doctor's PE reader (also as images in memory),
+// its closure and on into its reports. The input is a set of files separated by kSeparator: the first is
 // the camera library, the others stand for every DLL any of them imports
 // (each name maps to one of them). Checked: no read outside a file (the
 // sanitizer sees every byte read), the caps on imports, functions, names and
@@ -103,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     facts.library.path = u"C:\\f\\ORVIZIL_CAM.dll";
     facts.library.pe = readPeImage(source);
     checkImage(facts.library.pe);
+    // The same bytes as an image laid out in a process's memory, as a hung run's note is looked up.
+    checkImage(readLoadedPeExports(source));
     facts.libraryPlace = DllPlace::Folder;
     facts.mainApplication = facts.subprogram;
     if (facts.library.pe.headersRead()) {

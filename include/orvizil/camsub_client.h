@@ -163,6 +163,19 @@ typedef struct CamsubClientResult {
     const char* errorOutput;         /* the subprogram writes none; a camera library inside it may */
     size_t errorOutputLength;
     int outputCut;                   /* 1 when either stream passed the library's limit and its tail was dropped */
+
+    /*
+     * TIMED_OUT: where the run was when the time-out passed, read from the
+     * subprogram's memory (its run note, orvizil/camsub_run_note.h) before
+     * it was terminated. hangKnown is 1 when that could be read; then
+     * hangCommand and hangDevice are the run's -c and -d, and hangExport the
+     * camera-library export it was calling ("ORVI_GetDeviceList", ...), or NULL
+     * when it was outside the camera library. 0 in every other case.
+     */
+    int hangKnown;
+    int32_t hangCommand;
+    int32_t hangDevice;
+    const char* hangExport;
 } CamsubClientResult;
 
 /* Sets every field to its default: command 0, device 0, no time-out, everything else NULL or 0. */

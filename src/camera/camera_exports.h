@@ -20,7 +20,8 @@
 namespace camsub::camera {
 
 struct CameraExport {
-    const char* name;  // one of the header's export names
+    const char* name;    // one of the header's export names
+    std::int32_t index;  // its place in CAMSUB_EXPORT_NAMES
     platform::ExportAddress address;
 };
 

@@ -31,8 +31,10 @@ inline constexpr std::size_t kOutputLimit = 16u << 20;
 // The exit code a process gets when the parent terminates it at the time-out.
 inline constexpr std::uint32_t kTerminatedExitCode = 0xDEAD;
 
-// Exit codes from 0xC0000000 up are exception codes: the process crashed.
-inline constexpr bool isExceptionCode(std::uint32_t exitCode) { return exitCode >= 0xC0000000u; }
+// Exit codes with the top bit set are exception codes, of error severity
+// (0xC0000005, an access violation) or of warning severity (0x80000003, a
+// breakpoint): the process crashed.
+inline constexpr bool isExceptionCode(std::uint32_t exitCode) { return exitCode >= 0x80000000u; }
 
 const char* processEndName(ProcessEnd end);
 

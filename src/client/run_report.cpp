@@ -82,9 +82,12 @@ CamsubClientResult* packResult(const RunReport& report) {
         decoded = decodeBlock(BlockBytes(report.block->data(), CAMSUB_BLOCK_SIZE));
     }
     const std::string empty;
+    const bool hangKnown = report.hang && report.hang->outcome == RunNoteOutcome::Read;
+    const std::string hangExport = hangKnown && report.hang->cameraExport != nullptr ? report.hang->cameraExport : "";
     std::size_t size = sizeof(CamsubClientResult);
     for (const std::string* text : {&report.message, &report.commandLine, &report.blockName, &report.process.output,
-                                    &report.process.errorOutput, decoded ? &decoded->statusText : &empty}) {
+                                    &report.process.errorOutput, decoded ? &decoded->statusText : &empty,
+                                    &hangExport}) {
         size += text->size() + 1;
     }
     if (decoded) {
@@ -110,6 +113,12 @@ CamsubClientResult* packResult(const RunReport& report) {
     result->errorOutputLength = report.process.errorOutput.size();
     result->outputCut = report.process.outputCut ? 1 : 0;
     result->statusText = arena.copy(decoded ? decoded->statusText : empty);
+    if (hangKnown) {
+        result->hangKnown = 1;
+        result->hangCommand = report.hang->command;
+        result->hangDevice = report.hang->device;
+        result->hangExport = hangExport.empty() ? nullptr : arena.copy(hangExport);
+    }
     if (!decoded) return result;
 
     result->blockRead = 1;

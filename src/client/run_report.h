@@ -10,6 +10,7 @@
 
 #include "client/block_decoding.h"
 #include "client/process_result.h"
+#include "client/run_note_reading.h"
 #include "orvizil/camsub_client.h"
 
 namespace camsub::client {
@@ -21,6 +22,7 @@ struct RunReport {
     std::string commandLine;
     std::string blockName;
     std::optional<std::vector<std::uint8_t>> block;  // the block as read after the run
+    std::optional<RunNoteReading> hang;               // read at the time-out, before terminating
 };
 
 // How a run ended, from how its process ended.

@@ -36,7 +36,8 @@ constexpr std::uint16_t kNoIsolation = 0x0200;
 
 class Reader {
 public:
-    explicit Reader(ByteSource& source) : source_(source) {}
+    // `loaded`: the source is the image in memory, not its file.
+    Reader(ByteSource& source, bool loaded) : source_(source), loaded_(loaded) {}
 
     PeDefect readHeaders(PeImage& image);
     PeDefect readImports(PeImage& image);
@@ -69,6 +70,7 @@ private:
     PeDefect failedOr(PeDefect defect) const { return source_.failed() ? PeDefect::Unreadable : defect; }
 
     CheckedSource source_;
+    bool loaded_;
     bool pe32Plus_ = false;
     std::uint64_t imageBase_ = 0;
     // Subtracted from the name addresses of the table being read.
@@ -81,6 +83,7 @@ private:
 
 std::optional<FileSpan> Reader::mapAddress(std::uint64_t address) const {
     const std::uint64_t fileSize = source_.size();
+    if (loaded_) return address < fileSize ? std::optional(FileSpan{address, fileSize - address}) : std::nullopt;
     for (const SectionHeader& section : sections_) {
         if (address < section.virtualAddress) continue;
         const std::uint64_t into = address - section.virtualAddress;
@@ -294,6 +297,7 @@ PeDefect Reader::readExports(PeImage& image) {
         if (address == 0) continue;
         ExportedFunction& function = table.functions[i].emplace();
         function.ordinal = header.ordinalBase + i;
+        function.address = address;
         // An address inside the export directory is the text of a forwarder.
         if (address < directory.address || address - directory.address >= directory.size) continue;
         switch (readText(address, kMaxFunctionNameBytes - 1, function.forwarder)) {
@@ -408,7 +412,7 @@ const ExportedFunction* ExportTable::byOrdinal(std::uint32_t ordinal) const {
 
 PeReadResult readPeImage(ByteSource& source) {
     PeReadResult result;
-    Reader reader(source);
+    Reader reader(source, false);
     for (PeDefect (Reader::*part)(PeImage&) :
          {&Reader::readHeaders, &Reader::readImports, &Reader::readDelayImports, &Reader::readExports}) {
         result.defect = (reader.*part)(result.image);
@@ -420,8 +424,16 @@ PeReadResult readPeImage(ByteSource& source) {
 
 PeReadResult readPeHeaders(ByteSource& source) {
     PeReadResult result;
-    Reader reader(source);
+    Reader reader(source, false);
     result.defect = reader.readHeaders(result.image);
+    return result;
+}
+
+PeReadResult readLoadedPeExports(ByteSource& memory) {
+    PeReadResult result;
+    Reader reader(memory, true);
+    result.defect = reader.readHeaders(result.image);
+    if (result.defect == PeDefect::None) result.defect = reader.readExports(result.image);
     return result;
 }
 

@@ -79,6 +79,7 @@ struct ImportedDll {
 struct ExportedFunction {
     std::uint32_t ordinal = 0;
     std::string forwarder;  // empty when the function lies in the image
+    std::uint32_t address = 0;  // relative to the image; of the text for a forwarder
 };
 
 struct ExportTable {
@@ -143,5 +144,10 @@ PeReadResult readPeImage(ByteSource& source);
 
 // Only the headers: enough for the architecture of a program.
 PeReadResult readPeHeaders(ByteSource& source);
+
+// The headers and the exports of an image as the loader laid it out in a
+// process's memory: an address relative to the image is the offset into
+// `memory`, whose size is the image's.
+PeReadResult readLoadedPeExports(ByteSource& memory);
 
 }  // namespace camsub::doctor

@@ -42,8 +42,7 @@ ExitCode runSubprogram(std::span<const std::u16string_view> arguments, platform:
     } else {
         options = parseOptions(arguments, console);
     }
-    os.note.command.store(options.commandNumber, std::memory_order_relaxed);
-    os.note.device.store(options.deviceNumber, std::memory_order_relaxed);
+    os.note.setRun(options.commandNumber, options.deviceNumber);
 
     std::variant<BlockHolder, BlockFailure> acquired =
         options.namedMode() ? openNamedBlock(os.fileMappings, *options.blockName) : allocatePrivateBlock();

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvizil/camsub_run_note.h"
+
 namespace camsub::platform {
 
 // Standard output as one byte stream: both console writers end here, in the
@@ -123,16 +125,34 @@ public:
                                   int showCommand) = 0;
 };
 
-// What the process's fault report names when the run ends through an
-// unhandled exception: the run's command and device, and the camera-library
-// export being called at that moment. Plain memory, written by the run and
-// read only by the fault report, on the faulting thread or while it waits.
-struct RunNote {
-    std::atomic<std::int32_t> command{0};
-    std::atomic<std::int32_t> device{0};
-    // A literal of the camera library's header, so it outlives any fault;
-    // null outside the camera library.
-    std::atomic<const char*> cameraExport{nullptr};
+// Where the run is: its command and device, and the camera-library export
+// being called at this moment. A view of the record the executable exports
+// (orvizil/camsub_run_note.h), so that the process's fault report and the
+// parent of a hung run read the same thing. Written by the run, each field
+// whole; read by the fault report on the faulting thread or while it waits.
+class RunNote {
+public:
+    explicit RunNote(CamsubRunNote& record) : record_(record) {}
+
+    void setRun(std::int32_t command, std::int32_t device) {
+        store(record_.command, command);
+        store(record_.device, device);
+    }
+    // An index into CAMSUB_EXPORT_NAMES, or CAMSUB_RUN_NOTE_NO_EXPORT.
+    void setCameraExport(std::int32_t index) { store(record_.cameraExport, index); }
+
+    std::int32_t command() const { return load(record_.command); }
+    std::int32_t device() const { return load(record_.device); }
+    // The export's name; null outside the camera library.
+    const char* cameraExport() const { return camsub_run_note_export_name(load(record_.cameraExport)); }
+
+private:
+    static void store(std::int32_t& field, std::int32_t value) {
+        std::atomic_ref(field).store(value, std::memory_order_relaxed);
+    }
+    static std::int32_t load(std::int32_t& field) { return std::atomic_ref(field).load(std::memory_order_relaxed); }
+
+    CamsubRunNote& record_;
 };
 
 // Everything one run may use. The services are owned elsewhere (the Win32

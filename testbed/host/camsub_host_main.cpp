@@ -158,7 +158,7 @@ int wmain(int argc, wchar_t** argv) {
             return kExitSetUpFailed;
         case CAMSUB_CLIENT_TIMED_OUT:
             writeError(concat("camsub-host: ", run->message, "\n"));
-            writeError(camsub::host::describeHang(std::string(run->output, run->outputLength), hangDump.result));
+            writeError(camsub::host::describeHang(*run, hangDump.result));
             break;
         case CAMSUB_CLIENT_CRASHED: writeError(concat("camsub-host: ", run->message, "\n")); break;
         default: break;

@@ -1,13 +1,15 @@
 #pragma once
 
 // What camsub-host adds when it terminates a run at the time-out: a minidump
-// of the hung subprogram, taken just before, and the last line it printed.
+// of the hung subprogram, taken just before, the last line it printed, and
+// where it was when camsub_client could read that from it.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "fault/win32/minidump.h"
+#include "orvizil/camsub_client.h"
 
 namespace camsub::host {
 
@@ -26,7 +28,9 @@ struct HangDump {
 void dumpHungRun(void* hangDump, void* process, std::uint32_t processId);
 
 // "camsub-host: its last line was \"...\"\n" (or that it printed none), then
+// "camsub-host: it hung in ORVI_GetDeviceList, command 5, device 0\n" (or
+// "outside the camera library"; nothing when that is not known), then
 // "camsub-host: hung subprogram, dump PATH\n" or "..., no dump: WHY\n".
-std::string describeHang(const std::string& output, const fault::win32::DumpResult& dump);
+std::string describeHang(const CamsubClientResult& run, const fault::win32::DumpResult& dump);
 
 }  // namespace camsub::host

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "orvizil/camsub_block.h"
 #include "orvizil/camsub_camera_library.h"
 #include "orvizil/camsub_main_application.h"
+#include "orvizil/camsub_run_note.h"
 
 namespace {
 
@@ -97,6 +100,29 @@ TEST(Contract, CameraExportsAndTheCommandsThatCallThem) {
     for (int command = 0; command <= 9; ++command) {
         SCOPED_TRACE(command);
         EXPECT_EQ(CAMSUB_COMMAND_USES_CAMERA_LIBRARY(command), command == 1 || command == 2 || command == 5);
+    }
+}
+
+// What a parent reads from a hung run's memory: the name it looks up, the
+// layout, and the export indexes as names.
+TEST(Contract, RunNote) {
+    EXPECT_EQ(std::string_view(CAMSUB_RUN_NOTE_EXPORT), "camsub_run_note");
+    EXPECT_EQ(CAMSUB_RUN_NOTE_MAGIC, 0x45544F4Eu);
+    EXPECT_EQ(CAMSUB_RUN_NOTE_VERSION, 1u);
+    EXPECT_EQ(CAMSUB_RUN_NOTE_NO_EXPORT, -1);
+    EXPECT_EQ(sizeof(CamsubRunNote), 20u);
+    EXPECT_EQ(offsetof(CamsubRunNote, magic), 0u);
+    EXPECT_EQ(offsetof(CamsubRunNote, version), 4u);
+    EXPECT_EQ(offsetof(CamsubRunNote, command), 8u);
+    EXPECT_EQ(offsetof(CamsubRunNote, device), 12u);
+    EXPECT_EQ(offsetof(CamsubRunNote, cameraExport), 16u);
+    const CamsubRunNote fresh = CAMSUB_RUN_NOTE_INITIALIZER;
+    EXPECT_EQ(fresh.cameraExport, -1);
+    EXPECT_EQ(camsub_run_note_export_name(0), std::string_view("ORVI_IsUSB30"));
+    EXPECT_EQ(camsub_run_note_export_name(4), std::string_view("ORVI_GetDeviceList"));
+    for (const std::int32_t outside : {-1, -2, 5, INT32_MIN}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(camsub_run_note_export_name(outside), nullptr);
     }
 }
 

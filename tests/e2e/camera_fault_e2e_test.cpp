@@ -193,35 +193,66 @@ TEST_F(CameraFaultLineE2eTest, ABadDumpFolderGivesNoDumpAndTheLineSaysWhy) {
     EXPECT_EQ(filesIn(place.path()).size(), 1u);
 }
 
-// The parent stand-in dumps a run it terminates at its time-out, into the
-// folder --dump-folder gives (before the one CAMSUB_DUMP_FOLDER names).
-TEST_F(CameraFaultLineE2eTest, AHungRunIsDumpedByTheParentBeforeItIsTerminated) {
+// The parent stand-in says where a run it terminates at its time-out was (read
+// from the run's memory), and dumps it first into the folder --dump-folder
+// gives (before the one CAMSUB_DUMP_FOLDER names).
+TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTerminated) {
     const std::filesystem::path host = folder.copyFromBin(L"camsub-host.exe");
-    writeScenario(folder, std::string(kOneCamera) + "fault hang ORVI_GetDeviceNum\n");
-    const TestFolder dumps;
-    const TestFolder byVariable;
-    const EnvironmentVariable variable(L"CAMSUB_DUMP_FOLDER", byVariable.path().wstring());
+    const struct {
+        const char* name;
+        std::string fault;
+        std::vector<std::wstring> arguments;
+        std::string lastLine;
+        std::string where;
+        bool dumped;
+    } cases[] = {
+        {"in an export, dumped", "hang ORVI_GetDeviceNum", {L"-c5"}, "makeDeviceList",
+         "in ORVI_GetDeviceNum, command 5, device 0", true},
+        {"in another export", "hang ORVI_IsCameraReady", {L"-d3", L"-c2"}, "Loading orviCAM_DLL:",
+         "in ORVI_IsCameraReady, command 2, device 3", false},
+        {"in the unload", "hang unload", {L"-d1", L"-c2"}, "Command 2  DeviceNo 1",
+         "outside the camera library, command 2, device 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScenario(folder, std::string(kOneCamera) + "fault " + c.fault + "\n");
+        const TestFolder dumps;
+        const TestFolder byVariable;
+        std::vector<std::wstring> arguments = {L"--timeout-ms", L"1500"};
+        // A dump takes seconds under Wine: the other cases ask for none.
+        std::optional<EnvironmentVariable> variable;
+        if (c.dumped) {
+            variable.emplace(L"CAMSUB_DUMP_FOLDER", byVariable.path().wstring());
+            arguments.insert(arguments.end(), {L"--dump-folder", dumps.path().wstring()});
+        }
+        arguments.push_back(L"--");
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-    const RunResult result = runProgram(
-        host, {L"--dump-folder", dumps.path().wstring(), L"--timeout-ms", L"1500", L"--", L"-c5"}, folder.path(),
-        kDumpTimeout);
+        const RunResult result = runProgram(host, arguments, folder.path(), kDumpTimeout);
 
-    EXPECT_EQ(result.exitCode, 124u) << result.errorOutput;
-    EXPECT_NE(result.errorOutput.find("camsub-host: its last line was \"makeDeviceList\"\r\n"), std::string::npos)
-        << result.errorOutput;
-    EXPECT_TRUE(filesIn(byVariable.path()).empty());
-    const std::vector<std::filesystem::path> files = filesIn(dumps.path());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_NE(result.errorOutput.find("camsub-host: hung subprogram, dump " + utf8(std::wstring_view(files[0].wstring())) +
-                                      "\r\n"),
-              std::string::npos)
-        << result.errorOutput;
-    const std::optional<Minidump> dump = readMinidump(files[0]);
-    ASSERT_TRUE(dump.has_value());
-    EXPECT_FALSE(dump->exceptionCode.has_value());
-    EXPECT_GE(dump->threadCount, 1u);
-    EXPECT_TRUE(std::any_of(dump->modules.begin(), dump->modules.end(),
-                            [](const MinidumpModule& m) { return m.path.ends_with(L"\\ORVIZIL_CAM.dll"); }));
+        EXPECT_EQ(result.exitCode, 124u) << result.errorOutput;
+        EXPECT_NE(result.errorOutput.find("camsub-host: its last line was \"" + c.lastLine + "\"\r\n"
+                                          "camsub-host: it hung " + c.where + "\r\n"),
+                  std::string::npos)
+            << result.errorOutput;
+        if (!c.dumped) {
+            EXPECT_EQ(result.errorOutput.find("camsub-host: hung subprogram"), std::string::npos) << result.errorOutput;
+            continue;
+        }
+        EXPECT_TRUE(filesIn(byVariable.path()).empty());
+        const std::vector<std::filesystem::path> files = filesIn(dumps.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_NE(result.errorOutput.find("camsub-host: hung subprogram, dump " +
+                                          utf8(std::wstring_view(files[0].wstring())) + "\r\n"),
+                  std::string::npos)
+            << result.errorOutput;
+        const std::optional<Minidump> dump = readMinidump(files[0]);
+        ASSERT_TRUE(dump.has_value());
+        EXPECT_FALSE(dump->exceptionCode.has_value());
+        EXPECT_GE(dump->threadCount, 1u);
+        EXPECT_TRUE(std::any_of(dump->modules.begin(), dump->modules.end(),
+                                [](const MinidumpModule& m) { return m.path.ends_with(L"\\ORVIZIL_CAM.dll"); }));
+    }
 }
 
 }  // namespace

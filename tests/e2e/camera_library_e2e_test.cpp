@@ -138,6 +138,8 @@ TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
          "the subprogram crashed", "ORVI_IsUSB30(2) crashes"},
         {"crash in GetDeviceList", "crash ORVI_GetDeviceList", L"-c5", 125,
          "subprogram: crashed with exception 0xC0000005", "the subprogram crashed", "ORVI_GetDeviceList(&null) crashes"},
+        {"breakpoint in IsCameraReady", "crash ORVI_IsCameraReady breakpoint", L"-c2", 125,
+         "subprogram: crashed with exception 0x80000003", "the subprogram crashed", "ORVI_IsCameraReady(2) crashes"},
         {"hang in IsCameraReady", "hang ORVI_IsCameraReady", L"-c2", 124,
          "subprogram: timed out; terminated by the parent", "did not end within 1500 ms and was terminated",
          "ORVI_IsCameraReady(2) hangs"},

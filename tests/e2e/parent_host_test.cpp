@@ -132,6 +132,8 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
         EXPECT_TRUE(contains(run.output, c.fault == L"hang" ? "hanging\r\n" : "crashing\r\n")) << run.output;
         EXPECT_TRUE(contains(run.output, c.report)) << run.output;
         EXPECT_TRUE(contains(run.errorOutput, c.message)) << run.errorOutput;
+        // A program that exports no run note: where it hung is not known, and not guessed.
+        EXPECT_FALSE(contains(run.errorOutput, "it hung")) << run.errorOutput;
     }
 }
 

@@ -4,20 +4,13 @@ cmake_minimum_required(VERSION 3.25)
 # function is stdcall with the given bytes of arguments (the compiler's own
 # decoration, _name@bytes, in the symbol table), and the export table holds
 # exactly the plain names, nothing decorated.
+include(${CMAKE_CURRENT_LIST_DIR}/export_names.cmake)
 execute_process(COMMAND ${OBJDUMP} -p -t ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p -t ${LIBRARY} failed: ${status}")
 endif()
 
-# The name table: "[Ordinal/Name Pointer] Table" and one "\t[   n] name" line per export.
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t[^\n]+\n)+" table "${dump}")
-string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" lines "${table}")
-set(entries)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" name "${line}")
-  list(APPEND entries "${name}")
-endforeach()
-list(SORT entries)
+export_names("${dump}" entries)
 
 set(expected)
 foreach(decorated IN LISTS EXPORTS)

@@ -35,9 +35,10 @@ TEST(RunNote, NamesEachExportForExactlyAsLongAsItsCall) {
         run.run(c.arguments);
 
         EXPECT_EQ(run.library.notedAtCalls, c.noted);
-        EXPECT_EQ(run.fake.note.cameraExport.load(), nullptr);
-        EXPECT_EQ(run.fake.note.command.load(), c.command);
-        EXPECT_EQ(run.fake.note.device.load(), c.device);
+        EXPECT_EQ(run.fake.note.cameraExport(), nullptr);
+        EXPECT_EQ(run.fake.noteRecord.cameraExport, CAMSUB_RUN_NOTE_NO_EXPORT);
+        EXPECT_EQ(run.fake.noteRecord.command, c.command);
+        EXPECT_EQ(run.fake.noteRecord.device, c.device);
     }
 }
 

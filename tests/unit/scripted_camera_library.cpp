@@ -11,7 +11,7 @@ namespace {
 ScriptedCameraLibrary* active = nullptr;
 
 void record(std::string call) {
-    const char* noted = active->note.cameraExport.load();
+    const char* noted = active->note.cameraExport();
     active->notedAtCalls.push_back(noted == nullptr ? "outside" : noted);
     active->calls.push_back(std::move(call));
 }

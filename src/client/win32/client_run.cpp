@@ -11,6 +11,7 @@
 #include "client/run_report.h"
 #include "client/win32/client_block.h"
 #include "client/win32/module_folder.h"
+#include "client/win32/process_image.h"
 #include "client/win32/process_runner.h"
 #include "client/win32/system_error.h"
 #include "orvizil/camsub_block.h"
@@ -86,13 +87,13 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
         };
     }
 
-    if (request->onTimeout != nullptr) {
-        process.beforeTerminating = [request](void* handle, std::uint32_t processId) {
-            request->onTimeout(request->onTimeoutContext, handle, processId);
-        };
-    }
-
     RunReport report;
+    // Where the run is, read first: the caller's look (a dump) may take seconds.
+    process.beforeTerminating = [request, &report](void* handle, std::uint32_t processId) {
+        report.hang = readRunNoteOf(handle);
+        if (request->onTimeout != nullptr) request->onTimeout(request->onTimeoutContext, handle, processId);
+    };
+
     report.process = runProcess(process);
     report.end = classifyEnd(report.process);
     report.message = describeEnd(report.end, report.process, plan.timeoutMs);

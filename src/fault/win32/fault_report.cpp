@@ -30,7 +30,8 @@ constexpr DWORD kAccessViolation = 0xC0000005;
 
 // One fault is reported; what happens during its report is not.
 struct Report {
-    const platform::RunNote* note = nullptr;
+    // The run note the executable exports: a global, so a fault after wmain still finds it.
+    CamsubRunNote* note = nullptr;
     std::atomic<DWORD> faultingThread{0};
     EXCEPTION_POINTERS* exception = nullptr;  // null after an abort
     DWORD exitCode = 0;
@@ -102,9 +103,10 @@ void writeLine(bool timedOut) {
         facts.moduleBase = report.moduleBase;
     }
     facts.addressDigits = 2 * sizeof(void*);
-    facts.cameraExport = report.note->cameraExport.load(std::memory_order_relaxed);
-    facts.command = report.note->command.load(std::memory_order_relaxed);
-    facts.device = report.note->device.load(std::memory_order_relaxed);
+    const platform::RunNote note(*report.note);
+    facts.cameraExport = note.cameraExport();
+    facts.command = note.command();
+    facts.device = note.device();
     char path[MAX_PATH * 3];
     if (report.dumpRequested) {
         facts.dump = timedOut ? DumpOutcome::TimedOut : report.dump.outcome;
@@ -162,7 +164,7 @@ void onAbort(int) { reportAndEnd(nullptr, kAbortExitCode); }
 
 }  // namespace
 
-void installFaultReport(const platform::RunNote& note) {
+void installFaultReport(CamsubRunNote& note) {
     report.note = &note;
     // The error mode of the thread, not of the process: a program the
     // subprogram starts (the main application, command 4) keeps its own.

@@ -16,7 +16,8 @@
 namespace camsub::fault::win32 {
 
 // Installs it for the process, from the entry, before anything else runs;
-// `note` says which command, device and camera-library export the run is in.
-void installFaultReport(const platform::RunNote& note);
+// `note`, the run note the executable exports, says which command, device and
+// camera-library export the run is in.
+void installFaultReport(CamsubRunNote& note);
 
 }  // namespace camsub::fault::win32

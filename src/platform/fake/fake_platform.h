@@ -143,7 +143,8 @@ struct FakePlatform {
     FakeProcesses processes{calls};
     FakeWindows windows{calls, clock};
     FakeShell shell{calls};
-    RunNote note;
+    CamsubRunNote noteRecord = CAMSUB_RUN_NOTE_INITIALIZER;
+    RunNote note{noteRecord};
 
     Platform platform() {
         return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note};

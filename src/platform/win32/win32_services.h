@@ -79,6 +79,9 @@ private:
 };
 
 struct Win32Platform {
+    // `noteRecord` is the one the executable exports (orvizil/camsub_run_note.h).
+    explicit Win32Platform(CamsubRunNote& noteRecord) : note(noteRecord) {}
+
     Win32Console console;
     Win32FileMappings fileMappings;
     Win32LibraryLoader libraries;
@@ -86,7 +89,8 @@ struct Win32Platform {
     Win32Processes processes;
     Win32Windows windows;
     Win32Shell shell;
-    // Read by the fault report (src/fault/win32), which the entry installs over it.
+    // A view of the exported record, which the fault report (src/fault/win32)
+    // and the parent of a hung run read too.
     RunNote note;
 
     Platform platform() { return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note}; }

@@ -197,6 +197,14 @@ TEST_F(ClientTest, EachWayARunEnds) {
         if (c.end == CAMSUB_CLIENT_TIMED_OUT) {
             EXPECT_LT(took, std::chrono::milliseconds(c.timeoutMs + 5000)) << "no wait beyond the time-out";
             EXPECT_NE(output(*result).find("Loading orviCAM_DLL:"), std::string::npos) << "the lines before the hang";
+            // Where it hung, read from the subprogram before it was terminated.
+            EXPECT_EQ(result->hangKnown, 1);
+            EXPECT_STREQ(result->hangExport, "ORVI_IsCameraReady");
+            EXPECT_EQ(result->hangCommand, c.command);
+            EXPECT_EQ(result->hangDevice, 0);
+        } else {
+            EXPECT_EQ(result->hangKnown, 0);
+            EXPECT_EQ(result->hangExport, nullptr);
         }
     }
 }

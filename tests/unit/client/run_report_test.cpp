@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,22 @@ std::vector<std::uint8_t> deviceListBlock() {
     return block;
 }
 
+// The subprogram ends a fault with its exception code, of either severity.
+TEST(IsExceptionCode, EveryCodeWithTheTopBitSet) {
+    const struct {
+        std::uint32_t exitCode;
+        bool crashed;
+    } cases[] = {
+        {0, false},          {2, false},          {kTerminatedExitCode, false}, {0x7FFFFFFFu, false},
+        {0x80000003u, true}, {0x80000004u, true}, {0xC0000005u, true},         {0xC00000FDu, true},
+        {0xE06D7363u, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        EXPECT_EQ(isExceptionCode(c.exitCode), c.crashed);
+    }
+}
+
 TEST(PackResult, HoldsEveryTextAndTheDecodedBlock) {
     RunReport report;
     report.end = CAMSUB_CLIENT_COMPLETED;
@@ -102,6 +119,36 @@ TEST(PackResult, WithoutABlockEveryTextIsStillThere) {
     EXPECT_EQ(result->deviceCount, 0u);
     EXPECT_EQ(result->blockBytes, nullptr);
     releaseResult(result);
+}
+
+// Where a run that timed out was: given only when its note was read, the
+// export's name held by the result itself.
+TEST(PackResult, WhereAHungRunWasOnlyWhenItsNoteWasRead) {
+    const struct {
+        const char* name;
+        std::optional<RunNoteReading> hang;
+        int known;
+        const char* cameraExport;
+    } cases[] = {
+        {"in an export", RunNoteReading{RunNoteOutcome::Read, 5, 2, "ORVI_GetDeviceList"}, 1, "ORVI_GetDeviceList"},
+        {"outside the camera library", RunNoteReading{RunNoteOutcome::Read, 5, 2, nullptr}, 1, nullptr},
+        {"a note of another layout", RunNoteReading{RunNoteOutcome::UnknownRecord}, 0, nullptr},
+        {"not timed out", std::nullopt, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunReport report;
+        report.end = CAMSUB_CLIENT_TIMED_OUT;
+        report.hang = c.hang;
+        CamsubClientResult* result = packResult(report);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->hangKnown, c.known);
+        EXPECT_EQ(result->hangCommand, c.known ? 5 : 0);
+        EXPECT_EQ(result->hangDevice, c.known ? 2 : 0);
+        EXPECT_STREQ(result->hangExport, c.cameraExport);
+        if (c.cameraExport != nullptr) EXPECT_NE(result->hangExport, c.hang->cameraExport) << "a copy of its own";
+        releaseResult(result);
+    }
 }
 
 TEST(EndAndStatusNames, UnknownValuesAreNamedSo) {
