@@ -41,8 +41,8 @@ std::wstring folder() {
 
 // The minimal parent: the block, the process with its output to NUL, the wait.
 bool minimalRun(const std::wstring& subprogram, int command, unsigned serial) {
-    const std::wstring name = L"Local\\camsub-bench-minimal-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(serial);
+    const std::wstring name =
+        L"Local\\camsub-bench-minimal-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial);
     const ScopedKernelHandle mapping(
         ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CAMSUB_BLOCK_SIZE, name.c_str()));
     if (!mapping.valid()) return false;

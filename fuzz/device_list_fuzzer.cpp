@@ -86,12 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::memcmp(slot.name, record + 6, name) == 0);
         check(std::memcmp(slot.SN, record + 525, sn) == 0);
         // Behind the copied text and its terminator, the slot keeps what it held.
-        const std::size_t nameCopied = std::min(textEnd(reinterpret_cast<const char*>(record + 6), 512), std::size_t{511});
-        const std::size_t snCopied = std::min(textEnd(reinterpret_cast<const char*>(record + 525), 65), std::size_t{64});
-        check(std::memcmp(slot.name + nameCopied + 1, old.name + nameCopied + 1, sizeof slot.name - nameCopied - 1) == 0);
+        const std::size_t nameCopied =
+            std::min(textEnd(reinterpret_cast<const char*>(record + 6), 512), std::size_t{511});
+        const std::size_t snCopied =
+            std::min(textEnd(reinterpret_cast<const char*>(record + 525), 65), std::size_t{64});
+        check(std::memcmp(slot.name + nameCopied + 1, old.name + nameCopied + 1, sizeof slot.name - nameCopied - 1) ==
+              0);
         check(std::memcmp(slot.SN + snCopied + 1, old.SN + snCopied + 1, sizeof slot.SN - snCopied - 1) == 0);
     }
-    check(std::memcmp(reinterpret_cast<const unsigned char*>(block.get()), reinterpret_cast<const unsigned char*>(&before),
-                      offsetof(SharedBlock, statusText)) == 0);
+    check(std::memcmp(reinterpret_cast<const unsigned char*>(block.get()),
+                      reinterpret_cast<const unsigned char*>(&before), offsetof(SharedBlock, statusText)) == 0);
     return 0;
 }

@@ -75,8 +75,9 @@ public:
         return u"C:\\x\\" + widenBytes(assembly.name) + u"\\" + widenBytes(dll);
     }
     DllPlace apiSet(std::string_view dll) override {
-        return dll.size() % 3 == 0 ? DllPlace::ApiSet : dll.size() % 3 == 1 ? DllPlace::ApiSetUnknown
-                                                                             : DllPlace::ApiSetUnverified;
+        return dll.size() % 3 == 0   ? DllPlace::ApiSet
+               : dll.size() % 3 == 1 ? DllPlace::ApiSetUnknown
+                                     : DllPlace::ApiSetUnverified;
     }
 
 private:
@@ -110,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (facts.library.pe.headersRead()) {
         FuzzFiles others(files.size() > 1 ? std::vector(files.begin() + 1, files.end()) : files);
         const LoaderRule rule{facts.library.pe.image.machine, u"C:\\f", u"C:\\s", {"kernel32.dll"}};
-        facts.closure = walkClosure("ORVIZIL_CAM.dll", facts.library.path, DllPlace::Folder, facts.library.pe, rule,
-                                    others);
+        facts.closure =
+            walkClosure("ORVIZIL_CAM.dll", facts.library.path, DllPlace::Folder, facts.library.pe, rule, others);
     }
 
     const Closure& closure = facts.closure;

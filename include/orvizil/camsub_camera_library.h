@@ -35,20 +35,20 @@
  * each, in the same order:
  *   const char* const names[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
  */
-#define CAMSUB_EXPORT_NAMES                                                                       \
-    {                                                                                             \
-        CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY,           \
-            CAMSUB_EXPORT_GET_DEVICE_NUM, CAMSUB_EXPORT_GET_DEVICE_LIST                           \
+#define CAMSUB_EXPORT_NAMES                                                                                           \
+    {                                                                                                                 \
+        CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY, CAMSUB_EXPORT_GET_DEVICE_NUM, \
+            CAMSUB_EXPORT_GET_DEVICE_LIST                                                                             \
     }
-#define CAMSUB_EXPORT_COMMANDS                                                                    \
-    {                                                                                             \
+#define CAMSUB_EXPORT_COMMANDS                                                                       \
+    {                                                                                                \
         CAMSUB_COMMAND_CONNECTION_INFO, CAMSUB_COMMAND_CONNECTION_INFO, CAMSUB_COMMAND_CAMERA_READY, \
-            CAMSUB_COMMAND_DEVICE_LIST, CAMSUB_COMMAND_DEVICE_LIST                                \
+            CAMSUB_COMMAND_DEVICE_LIST, CAMSUB_COMMAND_DEVICE_LIST                                   \
     }
 
 /* The commands that load the camera library; the others never do. */
-#define CAMSUB_COMMAND_USES_CAMERA_LIBRARY(command)                                              \
-    ((command) == CAMSUB_COMMAND_CONNECTION_INFO || (command) == CAMSUB_COMMAND_CAMERA_READY ||   \
+#define CAMSUB_COMMAND_USES_CAMERA_LIBRARY(command)                                             \
+    ((command) == CAMSUB_COMMAND_CONNECTION_INFO || (command) == CAMSUB_COMMAND_CAMERA_READY || \
      (command) == CAMSUB_COMMAND_DEVICE_LIST)
 
 /*
@@ -73,14 +73,14 @@ typedef int32_t (*CamsubDeviceListFunction)(void** records);
  * field. Bytes 0-1 and 522-523 are not read.
  */
 #define CAMSUB_DEVICE_RECORD_SIZE 590
-#define CAMSUB_RECORD_PRODUCT_ID_OFFSET 2   /* uint16 */
-#define CAMSUB_RECORD_VENDOR_ID_OFFSET 4    /* uint16 */
-#define CAMSUB_RECORD_NAME_OFFSET 6         /* text, CAMSUB_RECORD_NAME_SIZE bytes */
+#define CAMSUB_RECORD_PRODUCT_ID_OFFSET 2 /* uint16 */
+#define CAMSUB_RECORD_VENDOR_ID_OFFSET 4  /* uint16 */
+#define CAMSUB_RECORD_NAME_OFFSET 6       /* text, CAMSUB_RECORD_NAME_SIZE bytes */
 #define CAMSUB_RECORD_NAME_SIZE 512
-#define CAMSUB_RECORD_CHI_ID_OFFSET 518     /* uint16 */
-#define CAMSUB_RECORD_DEV_TYPE_OFFSET 520   /* uint16 */
-#define CAMSUB_RECORD_CH_USER_OFFSET 524    /* uint8 */
-#define CAMSUB_RECORD_SN_OFFSET 525         /* text, CAMSUB_RECORD_SN_SIZE bytes */
+#define CAMSUB_RECORD_CHI_ID_OFFSET 518   /* uint16 */
+#define CAMSUB_RECORD_DEV_TYPE_OFFSET 520 /* uint16 */
+#define CAMSUB_RECORD_CH_USER_OFFSET 524  /* uint8 */
+#define CAMSUB_RECORD_SN_OFFSET 525       /* text, CAMSUB_RECORD_SN_SIZE bytes */
 #define CAMSUB_RECORD_SN_SIZE 65
 
 #endif /* ORVIZIL_CAMSUB_CAMERA_LIBRARY_H */

@@ -52,16 +52,16 @@ extern "C" {
 
 /* How the run ended. */
 typedef enum CamsubClientEnd {
-    CAMSUB_CLIENT_COMPLETED = 0,         /* exit code 0: the block was reached; its fields below are the run's */
-    CAMSUB_CLIENT_BLOCK_NOT_OPENED = 1,  /* exit code 1: the subprogram could not open the block */
-    CAMSUB_CLIENT_BLOCK_NOT_MAPPED = 2,  /* exit code 2: the subprogram could not map the block */
-    CAMSUB_CLIENT_CRASHED = 3,           /* an unhandled exception ended it; exitCode is the exception code */
-    CAMSUB_CLIENT_TIMED_OUT = 4,         /* still running at the time-out; terminated */
-    CAMSUB_CLIENT_NOT_STARTED = 5,       /* the process could not be started; systemError says why */
-    CAMSUB_CLIENT_OTHER_EXIT_CODE = 6,   /* ended by itself with an exit code the subprogram never gives */
-    CAMSUB_CLIENT_INVALID_REQUEST = 7,   /* the request was refused before anything ran; message says why */
-    CAMSUB_CLIENT_BLOCK_NOT_CREATED = 8  /* the block could not be created (a name in use, a name the system
-                                            refuses); systemError says why; nothing ran */
+    CAMSUB_CLIENT_COMPLETED = 0,        /* exit code 0: the block was reached; its fields below are the run's */
+    CAMSUB_CLIENT_BLOCK_NOT_OPENED = 1, /* exit code 1: the subprogram could not open the block */
+    CAMSUB_CLIENT_BLOCK_NOT_MAPPED = 2, /* exit code 2: the subprogram could not map the block */
+    CAMSUB_CLIENT_CRASHED = 3,          /* an unhandled exception ended it; exitCode is the exception code */
+    CAMSUB_CLIENT_TIMED_OUT = 4,        /* still running at the time-out; terminated */
+    CAMSUB_CLIENT_NOT_STARTED = 5,      /* the process could not be started; systemError says why */
+    CAMSUB_CLIENT_OTHER_EXIT_CODE = 6,  /* ended by itself with an exit code the subprogram never gives */
+    CAMSUB_CLIENT_INVALID_REQUEST = 7,  /* the request was refused before anything ran; message says why */
+    CAMSUB_CLIENT_BLOCK_NOT_CREATED = 8 /* the block could not be created (a name in use, a name the system
+                                           refuses); systemError says why; nothing ran */
 } CamsubClientEnd;
 
 /* The status text, as a known value. */
@@ -89,13 +89,13 @@ typedef void (*CamsubClientTimeoutFunction)(void* context, void* process, uint32
 
 /* Everything a run needs; camsub_client_init_request sets the defaults. */
 typedef struct CamsubClientRequest {
-    const char* subprogramPath;  /* NULL: orviZILCAMSub.exe in the folder of the calling program */
-    int command;                 /* -c, 0 to 9 */
-    int device;                  /* -d, 0 to 9 */
-    const char* relaunchText;    /* -p, the main application's arguments for command 4; NULL: no -p */
-    int restartCount;            /* -r, 0 to 9 */
-    uint32_t timeoutMs;          /* 0: wait for as long as the run takes */
-    const char* blockName;       /* NULL: a fresh name of its own */
+    const char* subprogramPath;   /* NULL: orviZILCAMSub.exe in the folder of the calling program */
+    int command;                  /* -c, 0 to 9 */
+    int device;                   /* -d, 0 to 9 */
+    const char* relaunchText;     /* -p, the main application's arguments for command 4; NULL: no -p */
+    int restartCount;             /* -r, 0 to 9 */
+    uint32_t timeoutMs;           /* 0: wait for as long as the run takes */
+    const char* blockName;        /* NULL: a fresh name of its own */
     const char* workingDirectory; /* NULL: the caller's */
     /* Standard output as it arrives, besides the copy in the result; NULL: none. */
     CamsubClientOutputFunction onOutput;
@@ -129,15 +129,15 @@ typedef struct CamsubClientDevice {
     uint16_t ChiID;
     uint16_t nDevType;
     uint8_t chUser;
-    CamsubClientBytes name;         /* cut before its first ':' by the subprogram */
+    CamsubClientBytes name; /* cut before its first ':' by the subprogram */
     CamsubClientBytes serialNumber;
 } CamsubClientDevice;
 
 typedef struct CamsubClientResult {
     CamsubClientEnd end;
-    uint32_t exitCode;     /* the process's exit code; the exception code when it crashed */
-    uint32_t systemError;  /* the system's error code for NOT_STARTED and BLOCK_NOT_CREATED, else 0 */
-    const char* message;   /* how the run ended, in words; never NULL */
+    uint32_t exitCode;       /* the process's exit code; the exception code when it crashed */
+    uint32_t systemError;    /* the system's error code for NOT_STARTED and BLOCK_NOT_CREATED, else 0 */
+    const char* message;     /* how the run ended, in words; never NULL */
     const char* commandLine; /* the command line the subprogram was started with; "" when none */
     const char* blockName;
 
@@ -146,23 +146,23 @@ typedef struct CamsubClientResult {
     int32_t resultCode;
     int32_t successFlag;
     int32_t deviceNo;
-    const char* statusText;          /* up to its terminator; "" when not written */
+    const char* statusText; /* up to its terminator; "" when not written */
     CamsubClientStatus status;
-    int isUsb30Known;                /* 1 when command 1 wrote IsUSB30 (the library has the export) */
+    int isUsb30Known; /* 1 when command 1 wrote IsUSB30 (the library has the export) */
     int32_t isUsb30;
     int pTypeKnown;
     int32_t pType;
-    size_t deviceCount;              /* the slots the run wrote, 0 to 4 */
+    size_t deviceCount; /* the slots the run wrote, 0 to 4 */
     CamsubClientDevice devices[4];
-    const uint8_t* blockBytes;       /* the whole block as read, blockLength bytes; NULL when not read */
+    const uint8_t* blockBytes; /* the whole block as read, blockLength bytes; NULL when not read */
     size_t blockLength;
 
     /* Standard output and error, byte for byte. */
     const char* output;
     size_t outputLength;
-    const char* errorOutput;         /* the subprogram writes none; a camera library inside it may */
+    const char* errorOutput; /* the subprogram writes none; a camera library inside it may */
     size_t errorOutputLength;
-    int outputCut;                   /* 1 when either stream passed the library's limit and its tail was dropped */
+    int outputCut; /* 1 when either stream passed the library's limit and its tail was dropped */
 
     /*
      * TIMED_OUT: where the run was when the time-out passed, read from the

@@ -41,10 +41,8 @@ typedef struct CamsubRunNote {
 #define CAMSUB_RUN_NOTE_SIZE 20
 
 /* What the note holds before the run has read its arguments. */
-#define CAMSUB_RUN_NOTE_INITIALIZER                                                               \
-    {                                                                                             \
-        CAMSUB_RUN_NOTE_MAGIC, CAMSUB_RUN_NOTE_VERSION, 0, 0, CAMSUB_RUN_NOTE_NO_EXPORT           \
-    }
+#define CAMSUB_RUN_NOTE_INITIALIZER \
+    { CAMSUB_RUN_NOTE_MAGIC, CAMSUB_RUN_NOTE_VERSION, 0, 0, CAMSUB_RUN_NOTE_NO_EXPORT }
 
 /* The export that `cameraExport` names; NULL for CAMSUB_RUN_NOTE_NO_EXPORT and for any value out of range. */
 static inline const char* camsub_run_note_export_name(int32_t cameraExport) {

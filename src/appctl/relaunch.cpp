@@ -24,10 +24,9 @@ bool relaunchMainApplication(platform::Platform& os, const std::optional<std::u1
     const std::u16string folder = os.shell.removeFileSpec(ownPath);
     if (folder.empty()) return false;
 
-    const std::u16string parameters =
-        relaunchParameters(relaunchArguments.value_or(std::u16string()), restartCount);
-    const std::intptr_t result = os.shell.execute(u"open", pathInFolder(folder, kMainApplicationFile), parameters,
-                                                  folder, kShowNormal);
+    const std::u16string parameters = relaunchParameters(relaunchArguments.value_or(std::u16string()), restartCount);
+    const std::intptr_t result =
+        os.shell.execute(u"open", pathInFolder(folder, kMainApplicationFile), parameters, folder, kShowNormal);
     return static_cast<std::int32_t>(result) > kHighestShellError;
 }
 

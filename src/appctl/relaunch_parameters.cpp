@@ -36,7 +36,8 @@ std::u16string removeRestartMarker(std::u16string_view arguments) {
 std::u16string relaunchParameters(std::u16string_view relaunchArguments, std::int32_t restartCount) {
     // Widened so that no restart count can overflow when counted on.
     const std::int64_t nextCount = static_cast<std::int64_t>(restartCount) + 1;
-    return removeRestartMarker(boundedArgumentsCopy(relaunchArguments)) + u" " + std::u16string(kRestartMarker) + decimal(nextCount);
+    return removeRestartMarker(boundedArgumentsCopy(relaunchArguments)) + u" " + std::u16string(kRestartMarker) +
+           decimal(nextCount);
 }
 
 }  // namespace camsub::appctl

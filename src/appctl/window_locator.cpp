@@ -3,7 +3,7 @@
 namespace camsub::appctl {
 namespace {
 
-constexpr int kShowRestore = 9;            // SW_RESTORE
+constexpr int kShowRestore = 9;  // SW_RESTORE
 // A responsive main application is restored long before this; a hung one is
 // terminated after the quit request all the same.
 constexpr std::uint32_t kRestoreWaitMilliseconds = 1000;

@@ -15,7 +15,8 @@ class BlockHolder {
 public:
     enum class Mode { Named, Private };
 
-    static BlockHolder named(std::unique_ptr<platform::FileMapping> mapping, std::unique_ptr<platform::MappedView> view);
+    static BlockHolder named(std::unique_ptr<platform::FileMapping> mapping,
+                             std::unique_ptr<platform::MappedView> view);
     static BlockHolder privateBlock();
 
     BlockHolder(BlockHolder&&) noexcept = default;

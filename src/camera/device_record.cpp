@@ -20,9 +20,9 @@ std::uint16_t readUint16(const unsigned char* record, std::size_t offset) {
 // Returns the length of the copied text, terminator excluded.
 std::size_t copyText(const unsigned char* field, char* slotField, std::size_t fieldSize) {
     const void* terminator = std::memchr(field, '\0', fieldSize);
-    const std::size_t length =
-        terminator != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(terminator) - field)
-                              : fieldSize - 1;
+    const std::size_t length = terminator != nullptr
+                                   ? static_cast<std::size_t>(static_cast<const unsigned char*>(terminator) - field)
+                                   : fieldSize - 1;
     std::memcpy(slotField, field, length);
     slotField[length] = '\0';
     return length;
@@ -43,8 +43,8 @@ void copyDeviceRecord(const unsigned char* record, DeviceSlot& slot) {
 
 std::string deviceLine(const DeviceSlot& slot) {
     return formatNarrow("%04X:%04X %s chUser %01X ChiID %d, nDevType %d SN: %s\n", unsigned{slot.vendorId},
-                        unsigned{slot.productId}, slot.name, unsigned{slot.chUser}, int{slot.ChiID},
-                        int{slot.nDevType}, slot.SN);
+                        unsigned{slot.productId}, slot.name, unsigned{slot.chUser}, int{slot.ChiID}, int{slot.nDevType},
+                        slot.SN);
 }
 
 }  // namespace camsub::camera

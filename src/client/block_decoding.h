@@ -21,7 +21,7 @@ inline constexpr std::uint8_t kBlockFill = 0xA5;
 inline constexpr std::uint32_t kUnwrittenWord = 0xA5A5A5A5u;
 
 struct DecodedText {
-    std::string bytes;        // up to the terminator, or the whole field when it has none
+    std::string bytes;  // up to the terminator, or the whole field when it has none
     bool terminated = false;
 };
 

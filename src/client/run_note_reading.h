@@ -14,13 +14,13 @@ namespace camsub::client {
 
 enum class RunNoteOutcome {
     Read,
-    NoImage,           // the process's own image could not be found
-    Unreadable,        // the process's memory could not be read
-    NotAnImage,        // its headers or its export table are damaged
-    NotExported,       // it exports no run note: another program, or a subprogram without one
-    OutsideImage,      // the exported note does not lie whole inside the image
-    UnknownRecord,     // another magic or version
-    UnknownExport,     // an export index that names no export of the camera library
+    NoImage,        // the process's own image could not be found
+    Unreadable,     // the process's memory could not be read
+    NotAnImage,     // its headers or its export table are damaged
+    NotExported,    // it exports no run note: another program, or a subprogram without one
+    OutsideImage,   // the exported note does not lie whole inside the image
+    UnknownRecord,  // another magic or version
+    UnknownExport,  // an export index that names no export of the camera library
 };
 
 struct RunNoteReading {

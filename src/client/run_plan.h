@@ -17,7 +17,7 @@ struct RunPlan {
     std::vector<std::u16string> arguments;     // without "-s NAME", which follows them
     std::optional<std::u16string> blockName;   // nullopt: a fresh one
     std::optional<std::u16string> workingDirectory;
-    std::uint32_t timeoutMs = 0;               // 0: none
+    std::uint32_t timeoutMs = 0;  // 0: none
     bool callerBlock = false;
 };
 

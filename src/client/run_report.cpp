@@ -85,9 +85,9 @@ CamsubClientResult* packResult(const RunReport& report) {
     const bool hangKnown = report.hang && report.hang->outcome == RunNoteOutcome::Read;
     const std::string hangExport = hangKnown && report.hang->cameraExport != nullptr ? report.hang->cameraExport : "";
     std::size_t size = sizeof(CamsubClientResult);
-    for (const std::string* text : {&report.message, &report.commandLine, &report.blockName, &report.process.output,
-                                    &report.process.errorOutput, decoded ? &decoded->statusText : &empty,
-                                    &hangExport}) {
+    for (const std::string* text :
+         {&report.message, &report.commandLine, &report.blockName, &report.process.output, &report.process.errorOutput,
+          decoded ? &decoded->statusText : &empty, &hangExport}) {
         size += text->size() + 1;
     }
     if (decoded) {

@@ -22,7 +22,7 @@ struct RunReport {
     std::string commandLine;
     std::string blockName;
     std::optional<std::vector<std::uint8_t>> block;  // the block as read after the run
-    std::optional<RunNoteReading> hang;               // read at the time-out, before terminating
+    std::optional<RunNoteReading> hang;              // read at the time-out, before terminating
 };
 
 // How a run ended, from how its process ended.

@@ -22,12 +22,12 @@ namespace camsub::doctor {
 // Where the subprogram's search rule finds a DLL.
 enum class DllPlace {
     Missing,
-    Folder,            // the subprogram's folder
-    SystemFolder,      // the system folder of the image's architecture
-    KnownDll,          // one of the system's KnownDLLs: always its copy in the system folder
-    ApiSet,            // an API set name the system resolves
-    ApiSetUnknown,     // an API set name the system does not know
-    ApiSetUnverified,  // an API set name, and this system cannot be asked
+    Folder,                // the subprogram's folder
+    SystemFolder,          // the system folder of the image's architecture
+    KnownDll,              // one of the system's KnownDLLs: always its copy in the system folder
+    ApiSet,                // an API set name the system resolves
+    ApiSetUnknown,         // an API set name the system does not know
+    ApiSetUnverified,      // an API set name, and this system cannot be asked
     SideBySide,            // found in the side-by-side store, in an assembly a manifest names
     SideBySideUnverified,  // may come from a side-by-side assembly, which is not found
 };
@@ -69,7 +69,7 @@ inline constexpr std::size_t kMaxClosureModules = 256;
 inline constexpr std::size_t kMaxForwarderHops = 16;
 
 struct ClosureModule {
-    std::string name;     // as the first import naming it spells it
+    std::string name;  // as the first import naming it spells it
     DllPlace place = DllPlace::Missing;
     std::u16string path;  // the file found first; empty when none was
     PeDefect defect = PeDefect::Missing;

@@ -91,9 +91,8 @@ private:
         const std::u16string name(kCameraLibraryFile);
         if (!file.present()) {
             add("library-missing", Severity::Stop, kCameraCommands,
-                name + u" is neither in " + facts_.folder +
-                    u" nor in the system folder, the only places " + std::u16string(kSubprogramFile) +
-                    u" loads it from: install it " + besideTheSubprogram());
+                name + u" is neither in " + facts_.folder + u" nor in the system folder, the only places " +
+                    std::u16string(kSubprogramFile) + u" loads it from: install it " + besideTheSubprogram());
             load();
             return;
         }
@@ -210,7 +209,8 @@ private:
                 return;
             case DllPlace::ApiSetUnverified:
                 add("api-set-unverified", Severity::Warning, 0,
-                    chain(index, u"the API set ") + u"; this system cannot be asked whether it provides it (--load tries)");
+                    chain(index, u"the API set ") +
+                        u"; this system cannot be asked whether it provides it (--load tries)");
                 return;
             case DllPlace::SideBySideUnverified:
                 add("side-by-side-unverified", Severity::Warning, 0, sideBySideUnverified(index));
@@ -235,9 +235,9 @@ private:
                              u" (" + chain(index) + u")");
         } else if (!*verdict.matchesSubprogram) {
             closureFault("module-architecture-mismatch", module,
-                         module.path + u" is " + bitness(module.machine) + u" but " +
-                             std::u16string(kSubprogramFile) + u" is " + bitness(closure.machine) + u"; it is the " +
-                             name + u" the loader finds first (" + chain(index) + u"): " +
+                         module.path + u" is " + bitness(module.machine) + u" but " + std::u16string(kSubprogramFile) +
+                             u" is " + bitness(closure.machine) + u"; it is the " + name +
+                             u" the loader finds first (" + chain(index) + u"): " +
                              remedy(module.name, DllFault::OtherArchitecture, closure.machine));
         } else if (module.defect != PeDefect::None) {
             add("module-damaged", Severity::Warning, 0,
@@ -295,8 +295,8 @@ private:
         const std::vector<ClosureModule>& modules = facts_.closure.modules;
         const ClosureModule& provider = modules[missing.provider];
         const ClosureModule& lacking = modules[missing.lacking];
-        std::u16string text = widenBytes(modules[missing.importer].name) + u" imports " +
-                              functionName(provider, missing.function);
+        std::u16string text =
+            widenBytes(modules[missing.importer].name) + u" imports " + functionName(provider, missing.function);
         if (missing.forwarderLoop) {
             text += u", whose forwarders never end";
         } else {
@@ -308,7 +308,8 @@ private:
         text += u": " + remedy(lacking.name, DllFault::FunctionMissing, facts_.closure.machine);
         if (missing.delayLoaded) {
             add("delay-function-missing", Severity::Warning, 0,
-                text + u"; the library loads, but fails when it first uses " + functionName(provider, missing.function));
+                text + u"; the library loads, but fails when it first uses " +
+                    functionName(provider, missing.function));
         } else {
             add("function-missing", Severity::Stop, kCameraCommands, std::move(text));
         }

@@ -28,9 +28,9 @@ std::string_view localName(std::string_view name) {
 
 bool identityText(std::string_view text) {
     return !text.empty() && text.size() <= kMaxIdentityText && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                      c == '-' || c == '_';
-           });
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    });
 }
 
 bool fourPartVersion(std::string_view version) {
@@ -127,12 +127,18 @@ private:
             const std::size_t semicolon = raw.find(';', i);
             if (semicolon == std::string_view::npos) return std::nullopt;
             const std::string_view entity = raw.substr(i + 1, semicolon - i - 1);
-            if (entity == "lt") value += '<';
-            else if (entity == "gt") value += '>';
-            else if (entity == "amp") value += '&';
-            else if (entity == "quot") value += '"';
-            else if (entity == "apos") value += '\'';
-            else return std::nullopt;
+            if (entity == "lt")
+                value += '<';
+            else if (entity == "gt")
+                value += '>';
+            else if (entity == "amp")
+                value += '&';
+            else if (entity == "quot")
+                value += '"';
+            else if (entity == "apos")
+                value += '\'';
+            else
+                return std::nullopt;
             i = semicolon;
         }
         return value;
@@ -213,8 +219,7 @@ private:
                                         (*architecture != "*" && !identityText(*architecture)))) {
             return false;
         }
-        if (token != nullptr &&
-            (token->size() != 16 || !std::all_of(token->begin(), token->end(), isHexDigit))) {
+        if (token != nullptr && (token->size() != 16 || !std::all_of(token->begin(), token->end(), isHexDigit))) {
             return false;
         }
         // Only win32 assemblies hold DLLs the loader takes.

@@ -176,7 +176,8 @@ PeDefect Reader::readHeaders(PeImage& image) {
         source_.view(optionalHeader + nt->optionalHeaderSize, std::uint64_t{nt->sectionCount} * sizeof(SectionHeader));
     if (!table) return failedOr(PeDefect::SectionTableOutsideFile);
     sections_.reserve(nt->sectionCount);
-    for (std::size_t i = 0; i < nt->sectionCount; ++i) sections_.push_back(*table->get<SectionHeader>(i * sizeof(SectionHeader)));
+    for (std::size_t i = 0; i < nt->sectionCount; ++i)
+        sections_.push_back(*table->get<SectionHeader>(i * sizeof(SectionHeader)));
     return PeDefect::None;
 }
 
@@ -190,8 +191,8 @@ PeDefect Reader::readFunctions(std::uint64_t table, std::uint64_t base, std::vec
         const std::optional<ByteView> chunk = source_.view(at->offset, count * entrySize);
         if (!chunk) return failedOr(PeDefect::ImportedFunctionsOutsideFile);
         for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint64_t entry = pe32Plus_ ? *chunk->get<std::uint64_t>(i * entrySize)
-                                                  : *chunk->get<std::uint32_t>(i * entrySize);
+            const std::uint64_t entry =
+                pe32Plus_ ? *chunk->get<std::uint64_t>(i * entrySize) : *chunk->get<std::uint32_t>(i * entrySize);
             if (entry == 0) return PeDefect::None;
             if (functions.size() == kMaxFunctions) return PeDefect::TooManyImports;
             if ((entry & ordinalFlag) != 0) {

@@ -78,7 +78,7 @@ struct ImportedDll {
 // another DLL it forwards to ("OTHER.Name" or "OTHER.#12").
 struct ExportedFunction {
     std::uint32_t ordinal = 0;
-    std::string forwarder;  // empty when the function lies in the image
+    std::string forwarder;      // empty when the function lies in the image
     std::uint32_t address = 0;  // relative to the image; of the text for a forwarder
 };
 
@@ -94,7 +94,7 @@ struct ExportTable {
 };
 
 enum class ManifestState {
-    None,        // no manifest the loader would take for the image's imports
+    None,  // no manifest the loader would take for the image's imports
     Read,
     Unreadable,  // there is one, but its resource entries or its text could not be read
 };

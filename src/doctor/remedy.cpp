@@ -102,8 +102,9 @@ std::u16string remedy(std::string_view dll, DllFault fault, std::uint16_t machin
     const Row* row = fault == DllFault::OtherArchitecture ? nullptr : rowOf(dll);
     if (row != nullptr) {
         if (row->source == Source::DebugRuntime) {
-            return name + u" is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "
-                          u"the library is a debug build; ask its vendor for the release build";
+            return name +
+                   u" is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "
+                   u"the library is a debug build; ask its vendor for the release build";
         }
         return u"it is part of Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable " +
                std::u16string(row->year) + u" for " + architecture;

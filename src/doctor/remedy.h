@@ -11,9 +11,9 @@
 namespace camsub::doctor {
 
 enum class DllFault {
-    Missing,             // no file of that name where the loader looks
-    OtherArchitecture,   // the first file found is of the other bitness
-    FunctionMissing,     // the file found lacks a function that is imported from it
+    Missing,            // no file of that name where the loader looks
+    OtherArchitecture,  // the first file found is of the other bitness
+    FunctionMissing,    // the file found lacks a function that is imported from it
 };
 
 // One of the run-times of Microsoft's C/C++ compilers, release or debug, that

@@ -78,19 +78,20 @@ std::u16string modules(const InstallationFacts& facts, const Diagnosis& diagnosi
         const ClosureModule& module = modules[i];
         const ModuleVerdict& verdict = diagnosis.modules[i];
         std::vector<std::u16string> importers;
-        for (std::size_t importer : module.importers) importers.push_back(jsonString(widenBytes(modules[importer].name)));
-        entries.push_back(JsonObject()
-                              .string(u"name", widenBytes(module.name))
-                              .raw(u"path", nullable(!module.path.empty(), module.path))
-                              .string(u"where", placeName(module.place))
-                              .flag(u"found", verdict.found)
-                              .raw(u"validImage", optionalFlag(verdict.validImage))
-                              .raw(u"architecture", nullable(verdict.validImage.value_or(false),
-                                                             architectureName(module.machine)))
-                              .raw(u"matchesSubprogram", optionalFlag(verdict.matchesSubprogram))
-                              .flag(u"delayLoaded", module.delayLoaded)
-                              .raw(u"importedBy", array(importers))
-                              .take());
+        for (std::size_t importer : module.importers)
+            importers.push_back(jsonString(widenBytes(modules[importer].name)));
+        entries.push_back(
+            JsonObject()
+                .string(u"name", widenBytes(module.name))
+                .raw(u"path", nullable(!module.path.empty(), module.path))
+                .string(u"where", placeName(module.place))
+                .flag(u"found", verdict.found)
+                .raw(u"validImage", optionalFlag(verdict.validImage))
+                .raw(u"architecture", nullable(verdict.validImage.value_or(false), architectureName(module.machine)))
+                .raw(u"matchesSubprogram", optionalFlag(verdict.matchesSubprogram))
+                .flag(u"delayLoaded", module.delayLoaded)
+                .raw(u"importedBy", array(importers))
+                .take());
     }
     return array(entries);
 }

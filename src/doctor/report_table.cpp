@@ -110,13 +110,14 @@ void moduleTree(Table& table, const InstallationFacts& facts, const Diagnosis& d
 void librarySection(Table& table, const InstallationFacts& facts, const Diagnosis& diagnosis) {
     const ExaminedFile& library = facts.library;
     std::u16string summary = imageSummary(library);
-    if (library.present()) summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
+    if (library.present())
+        summary += u", " + library.path + u" (" + std::u16string(placeName(facts.libraryPlace)) + u")";
     table.row(kCameraLibraryFile, summary);
     moduleTree(table, facts, diagnosis);
     for (std::size_t i = 0; i < kCameraExports.size(); ++i) {
         if (!diagnosis.exportsPresent[i]) continue;
-        table.row(u"  exports", widenBytes(kCameraExports[i].name) +
-                                    (*diagnosis.exportsPresent[i] ? u": present" : u": missing"));
+        table.row(u"  exports",
+                  widenBytes(kCameraExports[i].name) + (*diagnosis.exportsPresent[i] ? u": present" : u": missing"));
     }
     std::u16string load(loadCheckName(facts.load.check));
     if (facts.load.check == LoadCheck::Failed) {

@@ -10,7 +10,7 @@ namespace camsub {
 namespace {
 
 constexpr Command command(std::int32_t number, Outcome (*run)(CommandContext&),
-                        std::string (*trailingLine)(const SharedBlock&) = nullptr) {
+                          std::string (*trailingLine)(const SharedBlock&) = nullptr) {
     return Command{number, CAMSUB_COMMAND_USES_CAMERA_LIBRARY(number), run, trailingLine};
 }
 

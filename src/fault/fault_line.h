@@ -20,14 +20,14 @@ struct MemoryAccess {
 
 enum class DumpOutcome {
     NotRequested,
-    Written,          // `dumpText` is the file
-    FolderMissing,    // `dumpText` is the folder
-    NotAFolder,       // `dumpText` is the folder
-    NameTooLong,      // `dumpText` is the folder
-    NotCreated,       // `dumpText` is the file, `dumpError` the system's error
-    LibraryMissing,   // the dump library could not be loaded; `dumpError`
-    WriteFailed,      // `dumpText` is the file, `dumpError` the system's error
-    TimedOut,         // not finished within the fault path's time; `dumpText` is the file
+    Written,         // `dumpText` is the file
+    FolderMissing,   // `dumpText` is the folder
+    NotAFolder,      // `dumpText` is the folder
+    NameTooLong,     // `dumpText` is the folder
+    NotCreated,      // `dumpText` is the file, `dumpError` the system's error
+    LibraryMissing,  // the dump library could not be loaded; `dumpError`
+    WriteFailed,     // `dumpText` is the file, `dumpError` the system's error
+    TimedOut,        // not finished within the fault path's time; `dumpText` is the file
 };
 
 struct FaultFacts {

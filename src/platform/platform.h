@@ -109,7 +109,8 @@ public:
     // made on the window's own thread, and a window whose thread has stopped
     // taking messages would otherwise hold the caller for ever.
     virtual void show(WindowHandle window, int showCommand, std::uint32_t waitMilliseconds) = 0;
-    virtual void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) = 0;
     // Id of the process that owns the window; 0 when the window is gone.
     virtual std::uint32_t owningProcessId(WindowHandle window) = 0;
 };
@@ -120,9 +121,8 @@ public:
     // The path with its last element removed, as the shell's path helper does it.
     virtual std::u16string removeFileSpec(std::u16string_view path) = 0;
     // Starts `file` without waiting; the shell's result code (above 32 on success).
-    virtual std::intptr_t execute(std::u16string_view verb, std::u16string_view file,
-                                  std::u16string_view parameters, std::u16string_view directory,
-                                  int showCommand) = 0;
+    virtual std::intptr_t execute(std::u16string_view verb, std::u16string_view file, std::u16string_view parameters,
+                                  std::u16string_view directory, int showCommand) = 0;
 };
 
 // Where the run is: its command and device, and the camera-library export

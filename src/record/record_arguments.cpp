@@ -92,7 +92,9 @@ ParsedArguments parseRecordArguments(std::span<const std::u16string_view> argume
             }
             const auto number = decimalNumber(value);
             const std::int64_t low = option == u"--devices" ? 0 : 1;
-            const std::int64_t high = option == u"--devices" ? kMostDevices : option == u"--max-polls" ? 100000 : 3600000;
+            const std::int64_t high = option == u"--devices"     ? kMostDevices
+                                      : option == u"--max-polls" ? 100000
+                                                                 : 3600000;
             if (!number || *number < low || *number > high) {
                 parsed.error = std::u16string(option) + u" needs a number from " + decimal(low) + u" to " +
                                decimal(high) + u", not \"" + std::u16string(value) + u"\"";

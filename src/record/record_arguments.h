@@ -17,9 +17,9 @@ namespace camsub::record {
 inline constexpr int kMostDevices = 10;
 
 struct RecordArguments {
-    std::u16string out;           // empty: ORVIZIL_CAM.scenario beside the recorder
-    bool force = false;           // overwrite an existing file
-    std::optional<int> devices;   // how many device numbers to ask about; default from the count
+    std::u16string out;          // empty: ORVIZIL_CAM.scenario beside the recorder
+    bool force = false;          // overwrite an existing file
+    std::optional<int> devices;  // how many device numbers to ask about; default from the count
     bool maskSerials = false;
     std::uint32_t timeoutMs = 10000;  // a call silent this long hangs
     int maxPolls = 300;               // ORVI_GetDeviceNum answers of -1 before giving up
@@ -29,9 +29,9 @@ struct RecordArguments {
 // commands 1 and 2 on one device.
 struct WorkerTask {
     bool list = false;
-    int maxPolls = 0;               // list
-    int device = 0;                 // calls
-    std::vector<std::string> calls; // export names, in order
+    int maxPolls = 0;                // list
+    int device = 0;                  // calls
+    std::vector<std::string> calls;  // export names, in order
 };
 
 struct ParsedArguments {
@@ -39,7 +39,7 @@ struct ParsedArguments {
     bool help = false;
     std::optional<WorkerTask> worker;  // set when started as a worker
     RecordArguments arguments;
-    std::u16string error;              // when not ok
+    std::u16string error;  // when not ok
 };
 
 inline constexpr std::u16string_view kRecordUsage =

@@ -41,15 +41,15 @@ struct DeviceAnswers {
 struct Recording {
     bool loaded = true;
     bool workerStarted = true;
-    std::vector<std::string> absent;            // export names, in the contract's order
-    std::int32_t pendingAnswers = 0;            // ORVI_GetDeviceNum's -1 answers before its count
-    std::optional<std::int32_t> count;          // its first other answer
-    bool noCount = false;                       // still -1 at the last poll
-    std::optional<std::int32_t> listCount;      // ORVI_GetDeviceList's answer
-    bool listNull = false;                      // ... with the record pointer left null
-    std::vector<unsigned char> records;         // the readable bytes of the record array
-    std::vector<DeviceAnswers> devices;         // by device number
-    std::map<std::string, CallFault> faults;    // by export: the call that crashed or never returned
+    std::vector<std::string> absent;          // export names, in the contract's order
+    std::int32_t pendingAnswers = 0;          // ORVI_GetDeviceNum's -1 answers before its count
+    std::optional<std::int32_t> count;        // its first other answer
+    bool noCount = false;                     // still -1 at the last poll
+    std::optional<std::int32_t> listCount;    // ORVI_GetDeviceList's answer
+    bool listNull = false;                    // ... with the record pointer left null
+    std::vector<unsigned char> records;       // the readable bytes of the record array
+    std::vector<DeviceAnswers> devices;       // by device number
+    std::map<std::string, CallFault> faults;  // by export: the call that crashed or never returned
 };
 
 // Runs the workers for `arguments` and gathers what they found. Stops early

@@ -122,7 +122,8 @@ std::string summaryText(const Recording& recording, std::string_view file, bool 
     out += "  devices asked: " + std::to_string(recording.devices.size()) + "\n";
     std::string faults;
     for (const auto& [name, fault] : recording.faults) {
-        faults += (faults.empty() ? "" : ", ") + std::string(fault == CallFault::Crash ? "crash in " : "hang in ") + name;
+        faults +=
+            (faults.empty() ? "" : ", ") + std::string(fault == CallFault::Crash ? "crash in " : "hang in ") + name;
     }
     out += "  faults: " + (faults.empty() ? std::string("none") : faults) + "\n";
     out += std::string("  serial numbers: ") + (serialsMasked ? "masked" : "as the library gave them") + "\n";

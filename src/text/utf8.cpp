@@ -9,7 +9,6 @@ namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-
 void appendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

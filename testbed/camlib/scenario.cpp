@@ -150,8 +150,8 @@ private:
             if (fieldCameras_.count(scenario_.cameras.size() - 1) != 0) return fail("record follows a record field");
             return recordBytes(value, *camera);
         }
-        if (key == "name" || key == "sn" || key == "vendor" || key == "product" || key == "chuser" ||
-            key == "chiid" || key == "devtype" || key == "usb30" || key == "ptype") {
+        if (key == "name" || key == "sn" || key == "vendor" || key == "product" || key == "chuser" || key == "chiid" ||
+            key == "devtype" || key == "usb30" || key == "ptype") {
             Camera* camera = currentCamera(key);
             if (camera == nullptr) return false;
             if (key != "usb30" && key != "ptype") {
@@ -203,10 +203,11 @@ private:
                 continue;
             }
             unsigned char byte = 0;
-            const auto [end, error] = std::from_chars(value.data() + i, value.data() + std::min(i + 2, value.size()),
-                                                      byte, 16);
+            const auto [end, error] =
+                std::from_chars(value.data() + i, value.data() + std::min(i + 2, value.size()), byte, 16);
             if (error != std::errc{} || end != value.data() + i + 2) {
-                return fail("record needs pairs of hexadecimal digits, not \"" + std::string(value.substr(i, 2)) + "\"");
+                return fail("record needs pairs of hexadecimal digits, not \"" + std::string(value.substr(i, 2)) +
+                            "\"");
             }
             bytes.push_back(byte);
             i += 2;

@@ -41,15 +41,15 @@ enum class Fault { Crash, Hang };
 inline constexpr std::string_view kUnloadFault = "unload";
 
 struct Scenario {
-    std::int32_t pendingAnswers = 0;       // ORVI_GetDeviceNum answers -1 this often first
-    std::optional<std::int32_t> count;     // default: the number of cameras
+    std::int32_t pendingAnswers = 0;    // ORVI_GetDeviceNum answers -1 this often first
+    std::optional<std::int32_t> count;  // default: the number of cameras
     std::vector<Camera> cameras;
-    bool nullList = false;                 // ORVI_GetDeviceList leaves the pointer null
-    bool announceUnload = false;           // the unload also writes a line to the host's standard output
-    std::map<std::string, Fault> faults;   // by export name, or kUnloadFault
-    std::set<std::string> absentExports;   // not found by GetProcAddress
-    std::optional<std::int32_t> listCount; // what ORVI_GetDeviceList answers; default: the count
-    std::optional<std::size_t> listBytes;  // how much of the record array is readable; default: all
+    bool nullList = false;                        // ORVI_GetDeviceList leaves the pointer null
+    bool announceUnload = false;                  // the unload also writes a line to the host's standard output
+    std::map<std::string, Fault> faults;          // by export name, or kUnloadFault
+    std::set<std::string> absentExports;          // not found by GetProcAddress
+    std::optional<std::int32_t> listCount;        // what ORVI_GetDeviceList answers; default: the count
+    std::optional<std::size_t> listBytes;         // how much of the record array is readable; default: all
     std::map<std::string, CrashKind> crashKinds;  // how each crash fault crashes
 
     std::int32_t deviceCount() const { return count.value_or(static_cast<std::int32_t>(cameras.size())); }

@@ -137,8 +137,7 @@ const Scenario& scenario() {
         current.scenario = loadScenario();
         const std::vector<unsigned char> records = buildDeviceRecords(current.scenario->cameras);
         if (!records.empty()) {
-            current.records =
-                placeBeforeUnreadablePage(records, current.scenario->listBytes.value_or(records.size()));
+            current.records = placeBeforeUnreadablePage(records, current.scenario->listBytes.value_or(records.size()));
         }
     }
     return *current.scenario;
@@ -163,8 +162,7 @@ std::int32_t answerDeviceNum() {
     const std::string call = std::string(CAMSUB_EXPORT_GET_DEVICE_NUM) + "()";
     actOutFault(CAMSUB_EXPORT_GET_DEVICE_NUM, call);
     State& current = state();
-    const std::int32_t count =
-        current.pendingAnswersGiven < scenario().pendingAnswers ? -1 : scenario().deviceCount();
+    const std::int32_t count = current.pendingAnswersGiven < scenario().pendingAnswers ? -1 : scenario().deviceCount();
     if (count == -1) ++current.pendingAnswersGiven;
     logCall(call + " -> " + std::to_string(count));
     return count;
@@ -172,7 +170,10 @@ std::int32_t answerDeviceNum() {
 
 std::int32_t answerDeviceList(void** records) {
     const std::string call = std::string(CAMSUB_EXPORT_GET_DEVICE_LIST) + "(" +
-                             (records == nullptr ? "null" : *records == nullptr ? "&null" : "&set") + ")";
+                             (records == nullptr    ? "null"
+                              : *records == nullptr ? "&null"
+                                                    : "&set") +
+                             ")";
     actOutFault(CAMSUB_EXPORT_GET_DEVICE_LIST, call);
     const bool nullList = scenario().nullList;
     // A null address is the caller's fault; nothing is written through it.

@@ -45,5 +45,4 @@ void cutToFolder(wchar_t* path);
 // Appends one line to ORVIZIL_CAM.calls.log beside the DLL.
 void logCall(std::string_view line);
 
-
 }  // namespace camlib

@@ -52,8 +52,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                           nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
 
-    const camsub::winapi::ScopedKernelHandle watcher(
-        ::CreateThread(nullptr, 0, closeAtEndOfInput, window, 0, nullptr));
+    const camsub::winapi::ScopedKernelHandle watcher(::CreateThread(nullptr, 0, closeAtEndOfInput, window, 0, nullptr));
     if (!watcher.valid()) {
         ::DestroyWindow(window);
         return 1;

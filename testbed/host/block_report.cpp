@@ -41,7 +41,8 @@ constexpr unsigned at(std::size_t offset) { return static_cast<unsigned>(offset)
 template <typename Unit, std::size_t N>
 std::pair<std::basic_string_view<Unit>, bool> fieldText(const Unit (&field)[N]) {
     const auto end = std::find(std::begin(field), std::end(field), Unit{0});
-    return {std::basic_string_view<Unit>(field, static_cast<std::size_t>(end - std::begin(field))), end != std::end(field)};
+    return {std::basic_string_view<Unit>(field, static_cast<std::size_t>(end - std::begin(field))),
+            end != std::end(field)};
 }
 
 struct ReservedBytes {
@@ -65,7 +66,8 @@ std::string shownText(std::basic_string_view<Unit> text, bool terminated) {
     const bool uniform = !text.empty() && std::all_of(text.begin(), text.end(), [&](Unit u) { return u == text[0]; });
     if (!terminated && uniform) {
         return format("no terminator, every %s 0x%0*X", sizeof(Unit) == 1 ? "byte" : "unit",
-                      static_cast<int>(sizeof(Unit) * 2), static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(text[0])));
+                      static_cast<int>(sizeof(Unit) * 2),
+                      static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(text[0])));
     }
     const auto shown = text.substr(0, kShownUnits);
     std::string out;
@@ -146,15 +148,16 @@ std::string formatTable(const RunReport& report) {
                   describeReserved(inspect(b.reserved1)), "\n");
     out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, IsUSB30)), "IsUSB30", b.IsUSB30);
     out += format("  %7u  %-12s %d\n", at(offsetof(SharedBlock, PType)), "PType", b.PType);
-    out += concat(format("  %7u  %-12s ", at(offsetof(SharedBlock, statusText)), "statusText"), statusTerminal(b), "\n");
+    out +=
+        concat(format("  %7u  %-12s ", at(offsetof(SharedBlock, statusText)), "statusText"), statusTerminal(b), "\n");
     out += "  devices (the block holds no count; unwritten slots keep what was there)\n";
     for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
         const DeviceSlot& slot = b.devices[k];
         const auto [name, nameEnded] = fieldText(slot.name);
         const auto [sn, snEnded] = fieldText(slot.SN);
         out += format("  slot %zu @%u: vendorId 0x%04X  productId 0x%04X  ChiID %u  nDevType %u  chUser 0x%02X\n", k,
-                      at(offsetof(SharedBlock, devices) + k * sizeof(DeviceSlot)), slot.vendorId,
-                      slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
+                      at(offsetof(SharedBlock, devices) + k * sizeof(DeviceSlot)), slot.vendorId, slot.productId,
+                      slot.ChiID, slot.nDevType, slot.chUser);
         out += concat("          name ", quotedTerminal(name, nameEnded), "\n");
         out += concat("          SN   ", quotedTerminal(sn, snEnded), "\n");
     }
@@ -177,26 +180,29 @@ std::string formatJson(const RunReport& report) {
     const auto [status, statusEnded] = fieldText(b.statusText);
     const ReservedBytes reserved = inspect(b.reserved1);
     out += "  \"block\": {\n";
-    out += format("    \"blockSize\": %u, \"resultCode\": %d, \"successFlag\": %d, \"reserved0\": %u, \"DeviceNo\": %d,\n",
-                  b.blockSize, b.resultCode, b.successFlag, b.reserved0, b.DeviceNo);
+    out +=
+        format("    \"blockSize\": %u, \"resultCode\": %d, \"successFlag\": %d, \"reserved0\": %u, \"DeviceNo\": %d,\n",
+               b.blockSize, b.resultCode, b.successFlag, b.reserved0, b.DeviceNo);
     out += concat("    \"reserved1\": ",
                   reserved.uniform ? format("{\"uniform\": true, \"byte\": %u}", reserved.first)
                                    : std::string("{\"uniform\": false}"),
                   ",\n");
     out += format("    \"IsUSB30\": %d, \"PType\": %d,\n", b.IsUSB30, b.PType);
-    out += concat("    \"statusText\": ", jsonString(toUtf8(status)), format(", \"statusTextUnits\": %zu", status.size()),
-                  ", \"statusTextTerminated\": ", statusEnded ? "true" : "false",
-                  ", \"status\": \"", camsub_client_status_name(run.status), "\",\n");
+    out +=
+        concat("    \"statusText\": ", jsonString(toUtf8(status)), format(", \"statusTextUnits\": %zu", status.size()),
+               ", \"statusTextTerminated\": ", statusEnded ? "true" : "false", ", \"status\": \"",
+               camsub_client_status_name(run.status), "\",\n");
     out += "    \"devices\": [\n";
     for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
         const DeviceSlot& slot = b.devices[k];
         const auto [name, nameEnded] = fieldText(slot.name);
         const auto [sn, snEnded] = fieldText(slot.SN);
-        out += format("      {\"vendorId\": \"0x%04X\", \"productId\": \"0x%04X\", \"ChiID\": %u, \"nDevType\": %u, "
-                      "\"chUser\": \"0x%02X\",\n",
-                      slot.vendorId, slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
-        out += concat("       ", jsonBytes("name", name), ", \"nameTerminated\": ", nameEnded ? "true" : "false",
-                      ", ", jsonBytes("SN", sn), ", \"SNTerminated\": ", snEnded ? "true" : "false", "}",
+        out += format(
+            "      {\"vendorId\": \"0x%04X\", \"productId\": \"0x%04X\", \"ChiID\": %u, \"nDevType\": %u, "
+            "\"chUser\": \"0x%02X\",\n",
+            slot.vendorId, slot.productId, slot.ChiID, slot.nDevType, slot.chUser);
+        out += concat("       ", jsonBytes("name", name), ", \"nameTerminated\": ", nameEnded ? "true" : "false", ", ",
+                      jsonBytes("SN", sn), ", \"SNTerminated\": ", snEnded ? "true" : "false", "}",
                       k + 1 < CAMSUB_DEVICE_SLOT_COUNT ? ",\n" : "\n");
     }
     out += "    ]\n  }\n}\n";

@@ -166,7 +166,8 @@ int wmain(int argc, wchar_t** argv) {
 
     RunReport report{*run, std::nullopt, std::nullopt};
     if (block) {
-        report.mapping = MappingFacts{toUtf8(block->name()), std::string(mappingKindName(block->kind())), block->size()};
+        report.mapping =
+            MappingFacts{toUtf8(block->name()), std::string(mappingKindName(block->kind())), block->size()};
         report.block = block->block();
     } else if (ownBlock) {
         report.mapping = MappingFacts{run->blockName, "pagefile", CAMSUB_BLOCK_SIZE};

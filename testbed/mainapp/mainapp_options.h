@@ -13,10 +13,10 @@ struct MainAppOptions {
     bool startMinimized = false;       // --minimized
     bool markerOnChildWindow = false;  // --marker-on-child: only a child window carries the marker
     int restartCycles = 0;             // --cycles=N: play the parent while the restart count is below N (at most 9)
-    std::chrono::milliseconds cycleDelay{1000};         // --cycle-delay=MS: before the subprogram is started
-    std::optional<std::chrono::milliseconds> lifetime;  // --exit-after=MS: ends by itself after MS
+    std::chrono::milliseconds cycleDelay{1000};          // --cycle-delay=MS: before the subprogram is started
+    std::optional<std::chrono::milliseconds> lifetime;   // --exit-after=MS: ends by itself after MS
     std::optional<std::chrono::milliseconds> hangAfter;  // --hang-after=MS: stops taking messages after MS
-    int restartCount = 0;  // from its own "/rb<n>" marker, 0 without one
+    int restartCount = 0;                                // from its own "/rb<n>" marker, 0 without one
     std::wstring arguments;  // the command line after the program's own name, exactly as given
 };
 

@@ -102,12 +102,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
                 app->log.write(L"restored");
             }
             break;
-        case WM_TIMER:
-            onTimer(window, *app, wParam);
-            return 0;
-        case WM_PAINT:
-            paint(window, *app);
-            return 0;
+        case WM_TIMER: onTimer(window, *app, wParam); return 0;
+        case WM_PAINT: paint(window, *app); return 0;
         case WM_DESTROY:
             ::RemovePropW(window, kMarker);
             app->running = false;
@@ -140,8 +136,12 @@ std::wstring currentDirectory() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::filesystem::path folder = camsub::testbed::programFolder();
-    App app{camsub::mainapp::parseMainAppOptions(::GetCommandLineW()), folder, EventLog(folder / L"orviZIL.log"),
-            false, true, std::nullopt};
+    App app{camsub::mainapp::parseMainAppOptions(::GetCommandLineW()),
+            folder,
+            EventLog(folder / L"orviZIL.log"),
+            false,
+            true,
+            std::nullopt};
 
     HWND window = createMainWindow(instance, app);
     if (window == nullptr) {

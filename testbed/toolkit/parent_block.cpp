@@ -30,7 +30,7 @@ std::wstring temporaryBackingPath() {
 // one for a read-only mapping, since Wine grants a writable view of a
 // read-only section as long as its file was opened for writing.
 std::optional<Failure> createBackingFile(std::uint32_t size, std::uint8_t fill, bool readOnly,
-                                        winapi::ScopedFileHandle& written, winapi::ScopedFileHandle& mapped) {
+                                         winapi::ScopedFileHandle& written, winapi::ScopedFileHandle& mapped) {
     const std::wstring path = temporaryBackingPath();
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     written = winapi::ScopedFileHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,

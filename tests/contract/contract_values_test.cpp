@@ -88,7 +88,7 @@ TEST(Contract, CameraExportsAndTheCommandsThatCallThem) {
     constexpr std::array<std::string_view, CAMSUB_EXPORT_COUNT> names = CAMSUB_EXPORT_NAMES;
     constexpr std::array<int, CAMSUB_EXPORT_COUNT> commands = CAMSUB_EXPORT_COMMANDS;
     EXPECT_EQ(names, (std::array<std::string_view, 5>{"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady",
-                                                       "ORVI_GetDeviceNum", "ORVI_GetDeviceList"}));
+                                                      "ORVI_GetDeviceNum", "ORVI_GetDeviceList"}));
     EXPECT_EQ(commands, (std::array<int, 5>{1, 1, 2, 5, 5}));
     EXPECT_EQ(std::string_view(CAMSUB_EXPORT_IS_USB30), "ORVI_IsUSB30");
     EXPECT_EQ(std::string_view(CAMSUB_EXPORT_GET_PTYPE), "ORVI_GetPType");

@@ -53,7 +53,8 @@ protected:
     ~MainApplicationControlE2ETest() override { endLoggedInstances(folder.path()); }
 
     // Starts the folder's stand-in and waits until its marked window is up.
-    DWORD startMainApplication(std::vector<std::wstring> arguments, std::string_view readyEvent = "working directory: ") {
+    DWORD startMainApplication(std::vector<std::wstring> arguments,
+                               std::string_view readyEvent = "working directory: ") {
         arguments.insert(arguments.begin(), kLifetime);
         std::optional<BackgroundProgram> started =
             BackgroundProgram::start(folder.path() / kMainApplication, arguments, folder.path());
@@ -114,7 +115,8 @@ protected:
     DWORD waitForNewInstance(std::size_t known) const {
         const auto log = waitForLog(folder.path(), [&](const std::vector<LogLine>& lines) {
             const auto started = startedProcesses(lines);
-            return started.size() > known && !eventStartingWith(eventsOf(lines, started[known]), "working directory: ").empty();
+            return started.size() > known &&
+                   !eventStartingWith(eventsOf(lines, started[known]), "working directory: ").empty();
         });
         const auto started = startedProcesses(log);
         return started.size() > known ? started[known] : 0;
@@ -204,9 +206,8 @@ TEST_F(MainApplicationControlE2ETest, Command4EndsWithoutALaunchWhileASecondInst
     EXPECT_TRUE(processEnded(presented[0], 3000ms));
     EXPECT_FALSE(processEnded(presented[1]));
     // An instance it had started would log its start within this time.
-    const auto log = waitForLog(folder.path(), [](const std::vector<LogLine>& lines) {
-        return startedProcesses(lines).size() > 2;
-    }, 2000ms);
+    const auto log = waitForLog(
+        folder.path(), [](const std::vector<LogLine>& lines) { return startedProcesses(lines).size() > 2; }, 2000ms);
     EXPECT_EQ(startedProcesses(log).size(), 2u);
     EXPECT_EQ(markedWindowProcesses(), std::vector<DWORD>{presented[1]});
 }
@@ -274,7 +275,8 @@ TEST_F(MainApplicationControlE2ETest, Command4WithoutMainApplicationStartsItAtOn
     const DWORD started = waitForNewInstance(0);
     ASSERT_NE(started, 0u);
     // Without -p only the new marker is handed over.
-    const std::string startLine = eventStartingWith(eventsOf(readMainApplicationLog(folder.path()), started), "started: ");
+    const std::string startLine =
+        eventStartingWith(eventsOf(readMainApplicationLog(folder.path()), started), "started: ");
     EXPECT_TRUE(startLine.ends_with("orviZIL.exe\"  /rb1")) << startLine;
 }
 
@@ -288,7 +290,8 @@ TEST_F(MainApplicationControlE2ETest, Command4LaunchesFromAFolderWithBlanksInIts
 
     EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
     expectBlock(0, kStarted);
-    const auto log = waitForLog(spaced, [](const std::vector<LogLine>& lines) { return !startedProcesses(lines).empty(); });
+    const auto log =
+        waitForLog(spaced, [](const std::vector<LogLine>& lines) { return !startedProcesses(lines).empty(); });
     endLoggedInstances(spaced);
     ASSERT_EQ(startedProcesses(log).size(), 1u);
     const auto events = eventsOf(log, startedProcesses(log)[0]);
@@ -311,7 +314,8 @@ TEST_F(MainApplicationControlE2ETest, FullRestartCycleRunsAndEnds) {
     EXPECT_EQ(startedProcesses(log), (std::vector<DWORD>{first, second, third}));
     EXPECT_TRUE(eventStartingWith(eventsOf(log, second), "started: ").ends_with("--cycle-delay=200 /rb1"));
     EXPECT_TRUE(eventStartingWith(eventsOf(log, third), "started: ").ends_with("--cycle-delay=200  /rb2"));
-    EXPECT_TRUE(eventStartingWith(eventsOf(log, second), "subprogram started: ").ends_with("-r1 -s Local\\orviZIL-camsub-" + std::to_string(second)));
+    EXPECT_TRUE(eventStartingWith(eventsOf(log, second), "subprogram started: ")
+                    .ends_with("-r1 -s Local\\orviZIL-camsub-" + std::to_string(second)));
     EXPECT_TRUE(eventStartingWith(eventsOf(log, third), "subprogram started: ").empty());
     EXPECT_TRUE(processEnded(first, 3000ms));
     EXPECT_TRUE(processEnded(second, 3000ms));

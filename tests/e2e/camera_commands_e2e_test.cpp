@@ -68,9 +68,9 @@ TEST_F(CameraE2eTest, ConnectionInfoStoresAndPrintsTheDevicesAnswers) {
         putInt32(expected, 328, c.pType);
         EXPECT_EQ(block->bytes(), expected);
         const std::string device = std::to_string(c.deviceNo);
-        EXPECT_EQ(readCallLog(folder), (Lines{"load", "ORVI_IsUSB30(" + device + ") -> " + std::to_string(c.isUsb30),
-                                              "ORVI_GetPType(" + device + ") -> " + std::to_string(c.pType),
-                                              "unload by FreeLibrary"}));
+        EXPECT_EQ(readCallLog(folder),
+                  (Lines{"load", "ORVI_IsUSB30(" + device + ") -> " + std::to_string(c.isUsb30),
+                         "ORVI_GetPType(" + device + ") -> " + std::to_string(c.pType), "unload by FreeLibrary"}));
     }
 }
 
@@ -110,11 +110,11 @@ TEST_F(CameraE2eTest, DeviceListCopiesRecordsIntoTheSlotsByteForByte) {
     putBytes(expected, slotOffset(0), "\x10\x00\xFF\x00"s);
     putBytes(expected, slotOffset(0) + 4, "Cam A\0usb:1\0"s);
     putBytes(expected, slotOffset(0) + 516, "\x01\x00\x02\x00"s);
-    putBytes(expected, slotOffset(0) + 522, "\x0A" "SN-A\0"s);
+    putBytes(expected, slotOffset(0) + 522, "\x0A"s + "SN-A\0"s);
     putBytes(expected, slotOffset(1), "\xCD\xAB\x34\x12"s);
     putBytes(expected, slotOffset(1) + 4, "\0leading colon\0"s);
     putBytes(expected, slotOffset(1) + 516, "\xFF\xFF\x40\x9C"s);
-    putBytes(expected, slotOffset(1) + 522, "\xAB" "SN-B\0"s);
+    putBytes(expected, slotOffset(1) + 522, "\xAB"s + "SN-B\0"s);
     EXPECT_EQ(block->bytes(), expected);
     EXPECT_EQ(readCallLog(folder),
               (Lines{"load", "ORVI_GetDeviceNum() -> -1", "ORVI_GetDeviceNum() -> -1", "ORVI_GetDeviceNum() -> -1",
@@ -124,8 +124,8 @@ TEST_F(CameraE2eTest, DeviceListCopiesRecordsIntoTheSlotsByteForByte) {
 std::string cameras(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += "camera\nvendor " + std::to_string(i + 1) + "\nproduct 2\nname Cam " + std::to_string(i) +
-                "\nsn S" + std::to_string(i) + "\n";
+        text += "camera\nvendor " + std::to_string(i + 1) + "\nproduct 2\nname Cam " + std::to_string(i) + "\nsn S" +
+                std::to_string(i) + "\n";
     }
     return text;
 }
@@ -180,10 +180,11 @@ TEST_F(CameraE2eTest, UnterminatedTextsAreCutToTheirField) {
 
     const RunResult result = run({L"-c5"});
 
-    EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\nmakeDeviceList\nmakeDeviceList:: detect 2 camera(s)\n"
-                                   "0001:0002 " + name + " chUser 0 ChiID 0, nDevType 0 SN: S0\n"
-                                   "0002:0002 Cam 1 chUser 0 ChiID 0, nDevType 0 SN: " + serial + "\n"
-                                   "Command 5  DeviceNo 0\n"));
+    const std::string first = "0001:0002 " + name + " chUser 0 ChiID 0, nDevType 0 SN: S0\n";
+    const std::string second = "0002:0002 Cam 1 chUser 0 ChiID 0, nDevType 0 SN: " + serial + "\n";
+    const std::string lines = "Loading orviCAM_DLL:\nmakeDeviceList\nmakeDeviceList:: detect 2 camera(s)\n" + first +
+                              second + "Command 5  DeviceNo 0\n";
+    EXPECT_EQ(result.output, trace(lines));
     const SharedBlock after = *block->block();
     EXPECT_EQ(std::string(after.devices[0].name, 512), name + '\0');
     EXPECT_EQ(std::string(after.devices[1].SN, 65), serial + '\0');

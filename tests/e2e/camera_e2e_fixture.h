@@ -54,7 +54,8 @@ protected:
 
     // The block as the parent left it with the writes every run makes: the
     // header words, then the status text with its terminator.
-    std::vector<std::uint8_t> expectedBlock(std::int32_t deviceNo, std::int32_t resultCode, std::u16string_view status) {
+    std::vector<std::uint8_t> expectedBlock(std::int32_t deviceNo, std::int32_t resultCode,
+                                            std::u16string_view status) {
         std::vector<std::uint8_t> bytes = before;
         putInt32(bytes, 4, resultCode);
         putInt32(bytes, 8, resultCode == 0 ? 1 : 0);

@@ -106,7 +106,8 @@ TEST_F(CameraFaultLineE2eTest, EachKindOfCrashIsOneLineAndItsOwnExitCode) {
         EXPECT_EQ(line.rfind(kLinePrefix + c.what, 0), 0u) << line;
         // The address is in the simulator: every kind here faults inside the DLL.
         EXPECT_NE(line.find(" at ORVIZIL_CAM.dll+0x"), std::string::npos) << line;
-        EXPECT_NE(line.find(" in " + c.exportName + ", command " + utf8(std::wstring_view(c.command).substr(2)) + ", device 0\r\n"),
+        EXPECT_NE(line.find(" in " + c.exportName + ", command " + utf8(std::wstring_view(c.command).substr(2)) +
+                            ", device 0\r\n"),
                   std::string::npos)
             << line;
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
@@ -157,9 +158,8 @@ TEST_F(CameraFaultLineE2eTest, TheDumpHoldsTheExceptionAndTheCameraLibrary) {
     ASSERT_TRUE(dump.has_value());
     EXPECT_EQ(dump->exceptionCode, 0xC0000005u);
     EXPECT_GE(dump->threadCount, 1u);
-    const auto library = std::find_if(dump->modules.begin(), dump->modules.end(), [](const MinidumpModule& m) {
-        return m.path.ends_with(L"\\ORVIZIL_CAM.dll");
-    });
+    const auto library = std::find_if(dump->modules.begin(), dump->modules.end(),
+                                      [](const MinidumpModule& m) { return m.path.ends_with(L"\\ORVIZIL_CAM.dll"); });
     ASSERT_NE(library, dump->modules.end());
     EXPECT_GE(dump->exceptionAddress, library->base);
     EXPECT_LT(dump->exceptionAddress, library->base + library->size);
@@ -206,12 +206,14 @@ TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTer
         std::string where;
         bool dumped;
     } cases[] = {
+        // clang-format off
         {"in an export, dumped", "hang ORVI_GetDeviceNum", {L"-c5"}, "makeDeviceList",
          "in ORVI_GetDeviceNum, command 5, device 0", true},
         {"in another export", "hang ORVI_IsCameraReady", {L"-d3", L"-c2"}, "Loading orviCAM_DLL:",
          "in ORVI_IsCameraReady, command 2, device 3", false},
         {"in the unload", "hang unload", {L"-d1", L"-c2"}, "Command 2  DeviceNo 1",
          "outside the camera library, command 2, device 1", false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +233,10 @@ TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTer
         const RunResult result = runProgram(host, arguments, folder.path(), kDumpTimeout);
 
         EXPECT_EQ(result.exitCode, 124u) << result.errorOutput;
-        EXPECT_NE(result.errorOutput.find("camsub-host: its last line was \"" + c.lastLine + "\"\r\n"
-                                          "camsub-host: it hung " + c.where + "\r\n"),
+        EXPECT_NE(result.errorOutput.find("camsub-host: its last line was \"" + c.lastLine +
+                                          "\"\r\n"
+                                          "camsub-host: it hung " +
+                                          c.where + "\r\n"),
                   std::string::npos)
             << result.errorOutput;
         if (!c.dumped) {

@@ -153,8 +153,8 @@ TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
         writeScenario(folder, std::string(kOneCamera) + "fault " + c.fault + "\n");
         std::filesystem::remove(folder.path() / L"ORVIZIL_CAM.calls.log");
 
-        const RunResult result = runProgram(host, {L"--fill", L"0xAB", L"--timeout-ms", L"1500", L"--", L"-d2", c.command},
-                                            folder.path());
+        const RunResult result =
+            runProgram(host, {L"--fill", L"0xAB", L"--timeout-ms", L"1500", L"--", L"-d2", c.command}, folder.path());
 
         EXPECT_EQ(result.end, ChildEnd::Exited) << "the parent itself must end normally";
         EXPECT_EQ(result.exitCode, c.hostExitCode) << result.output << result.errorOutput;
@@ -247,10 +247,10 @@ TEST_F(CameraE2eTest, RunsAtOnceAppendWholeLinesToTheirSharedCallLog) {
     writeScenario(folder, "camera\nname Cam A\ncamera\nname Cam B\n");
     constexpr int kRunners = 2;
     constexpr int kRunsEach = 20;
-    const std::string expectedOutput =
-        crlf("Loading orviCAM_DLL:\nmakeDeviceList\nmakeDeviceList:: detect 2 camera(s)\n"
-             "0000:0000 Cam A chUser 0 ChiID 0, nDevType 0 SN: \n0000:0000 Cam B chUser 0 ChiID 0, nDevType 0 SN: \n"
-             "Command 5  DeviceNo 0\n");
+    const std::string expectedOutput = crlf(
+        "Loading orviCAM_DLL:\nmakeDeviceList\nmakeDeviceList:: detect 2 camera(s)\n"
+        "0000:0000 Cam A chUser 0 ChiID 0, nDevType 0 SN: \n0000:0000 Cam B chUser 0 ChiID 0, nDevType 0 SN: \n"
+        "Command 5  DeviceNo 0\n");
     // Collected here and checked on the test's own thread.
     std::vector<RunResult> results[kRunners];
     {

@@ -92,9 +92,9 @@ TEST(CommandLineTest, AllHardTextsTogetherKeepTheirBoundaries) {
 }
 
 TEST(CommandLineTest, AProgramPathStaysWhole) {
-    for (const std::filesystem::path& program : {std::filesystem::path(L"orviZILCAMSub.exe"),
-                                                std::filesystem::path(L"C:\\a\\b c\\orviZILCAMSub.exe"),
-                                                std::filesystem::path(L"C:\\\u30AB\u30E1\u30E9\\orviZILCAMSub.exe")}) {
+    for (const std::filesystem::path& program :
+         {std::filesystem::path(L"orviZILCAMSub.exe"), std::filesystem::path(L"C:\\a\\b c\\orviZILCAMSub.exe"),
+          std::filesystem::path(L"C:\\\u30AB\u30E1\u30E9\\orviZILCAMSub.exe")}) {
         SCOPED_TRACE(testbed::toUtf8(program.wstring()));
         EXPECT_EQ(splitCommandLine(testbed::buildCommandLine(program, {L"-d0"})), withProgram(program, {L"-d0"}));
     }

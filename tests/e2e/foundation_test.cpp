@@ -46,9 +46,7 @@ std::vector<std::wstring> withName(std::vector<std::wstring> arguments, const st
     return arguments;
 }
 
-std::string openingLine(const std::wstring& name) {
-    return "Opening shared memory: " + utf8(name) + "\n";
-}
+std::string openingLine(const std::wstring& name) { return "Opening shared memory: " + utf8(name) + "\n"; }
 
 class SubprogramTest : public ::testing::Test {
 protected:
@@ -105,9 +103,7 @@ TEST_F(SubprogramTest, BlockNameReachesTheSystemUnchanged) {
     const std::wstring names[] = {
         L"Local\\with spaces " + tag,
         L"Local\\\u30AB\u30E1\u30E9 " + tag,  // カメラ
-        L"Local\\a \"quoted\" name " + tag,
-        L"no-namespace-" + tag,
-        L"Local\\" + std::wstring(200, L'n') + tag,
+        L"Local\\a \"quoted\" name " + tag,  L"no-namespace-" + tag, L"Local\\" + std::wstring(200, L'n') + tag,
     };
     for (const std::wstring& name : names) {
         SCOPED_TRACE(utf8(name));

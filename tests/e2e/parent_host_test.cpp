@@ -53,7 +53,8 @@ TEST_F(ParentHostTest, JsonReportHoldsTheOutputAndEveryField) {
     EXPECT_EQ(run.output.substr(0, 1), "{");
     EXPECT_TRUE(contains(run.output, R"("end": "exited", "exitCode": 0)")) << run.output;
     EXPECT_TRUE(contains(run.output, R"(\r\nError!\r\n")")) << run.output;
-    EXPECT_TRUE(contains(run.output, R"("blockSize": 117901063, "resultCode": -999, "successFlag": 0, "reserved0": 0, "DeviceNo": 9)"))
+    EXPECT_TRUE(contains(
+        run.output, R"("blockSize": 117901063, "resultCode": -999, "successFlag": 0, "reserved0": 0, "DeviceNo": 9)"))
         << run.output;
     EXPECT_TRUE(contains(run.output, "\"statusText\": \"" + utf8(u"\u51E6\u7406\u958B\u59CB") + "\"")) << run.output;
     EXPECT_TRUE(contains(run.output, R"("vendorId": "0x0707", "productId": "0x0707", "ChiID": 1799)")) << run.output;
@@ -69,9 +70,13 @@ TEST_F(ParentHostTest, JsonReportGivesBytesThatAreNotUtf8AsHex) {
     const RunResult run = runHost({L"--json", L"--", L"-d0", L"-c5"});
 
     EXPECT_EQ(run.exitCode, 0u) << run.errorOutput;
-    EXPECT_TRUE(contains(run.output, R"("name": null, "nameHex": "436166E9", "nameTerminated": true, "SN": "S)" "\xC3\xA9"))
+    EXPECT_TRUE(contains(run.output, R"("name": null, "nameHex": "436166E9", "nameTerminated": true, "SN": "S)"
+                                     "\xC3\xA9"))
         << run.output;
-    EXPECT_TRUE(contains(run.output, R"("name": "Caf)" "\xC3\xA9" R"(", "nameTerminated": true, "SN": "SN")")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("name": "Caf)"
+                                     "\xC3\xA9"
+                                     R"(", "nameTerminated": true, "SN": "SN")"))
+        << run.output;
     // The trace holds the byte too, so it is given as hex as well.
     EXPECT_TRUE(contains(run.output, R"("output": null, "outputHex": ")")) << run.output;
     EXPECT_TRUE(contains(run.output, R"("status": "device-list-done")")) << run.output;
@@ -124,8 +129,8 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
         SCOPED_TRACE(c.name);
         auto block = makeBlock({uniqueBlockName(), MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0x00});
         ASSERT_TRUE(block);
-        const RunResult run = runHost({L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", c.timeoutMs,
-                                       L"--", c.fault});
+        const RunResult run = runHost(
+            {L"--name", block->name() + L"-host", L"--exe", child, L"--timeout-ms", c.timeoutMs, L"--", c.fault});
 
         EXPECT_EQ(run.end, ChildEnd::Exited) << "the parent itself must end normally";
         EXPECT_EQ(run.exitCode, c.hostExitCode) << run.output << run.errorOutput;
@@ -138,9 +143,11 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
 }
 
 TEST_F(ParentHostTest, WrongOwnArgumentsAreRefusedBeforeAnythingRuns) {
-    for (const std::vector<std::wstring>& arguments :
-         {std::vector<std::wstring>{L"--fill", L"256"}, {L"--mapping", L"tiny"}, {L"--size", L"0"}, {L"--timeout-ms"},
-          {L"--bogus"}}) {
+    for (const std::vector<std::wstring>& arguments : {std::vector<std::wstring>{L"--fill", L"256"},
+                                                       {L"--mapping", L"tiny"},
+                                                       {L"--size", L"0"},
+                                                       {L"--timeout-ms"},
+                                                       {L"--bogus"}}) {
         SCOPED_TRACE(utf8(arguments[0]));
         const RunResult run = runHost(arguments);
         EXPECT_EQ(run.exitCode, 64u);

@@ -11,7 +11,6 @@
 namespace camsub::e2e {
 namespace {
 
-
 void writeFile(const std::filesystem::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -88,7 +87,9 @@ TEST_F(RecordCliE2eTest, MaskedSerialsReplayWithTheirLengthAndTheNamesAsTheyWere
 
     EXPECT_EQ(result.output, crlf("Loading orviCAM_DLL:\nmakeDeviceList\nmakeDeviceList:: detect 2 camera(s)\n"
                                   "0000:0000 Cam A chUser 0 ChiID 0, nDevType 0 SN: ###########\n"
-                                  "0000:0000 Cam B chUser 0 ChiID 0, nDevType 0 SN: " + std::string(64, '#') + "\n"
+                                  "0000:0000 Cam B chUser 0 ChiID 0, nDevType 0 SN: " +
+                                  std::string(64, '#') +
+                                  "\n"
                                   "Command 5  DeviceNo 0\n"));
 }
 

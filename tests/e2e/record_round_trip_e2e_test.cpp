@@ -93,8 +93,8 @@ protected:
             arguments.insert(arguments.end(), {L"-s", block->name()});
             const RunResult result = runSubprogram(library, arguments, hangs ? kHangTimeout : kRunTimeout);
             // Wine's report of a crash follows what the process wrote, with its addresses.
-            seen.push_back({result.end, result.exitCode, result.output.substr(0, result.output.find("Unhandled exception: ")),
-                            block->bytes()});
+            seen.push_back({result.end, result.exitCode,
+                            result.output.substr(0, result.output.find("Unhandled exception: ")), block->bytes()});
         }
         return seen;
     }

@@ -153,8 +153,8 @@ TEST_F(CameraE2eTest, RecordedSettingsThatContradictAreRejected) {
         SCOPED_TRACE(c.name);
         writeScenario(folder, c.scenario);
         const RunResult result = run({L"-c5"});
-        EXPECT_EQ(result.errorOutput, "ORVIZIL_CAM.dll: ORVIZIL_CAM.scenario:" + c.report +
-                                          "; answering as if no camera were connected\n");
+        EXPECT_EQ(result.errorOutput,
+                  "ORVIZIL_CAM.dll: ORVIZIL_CAM.scenario:" + c.report + "; answering as if no camera were connected\n");
     }
 }
 

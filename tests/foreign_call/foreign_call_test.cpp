@@ -19,8 +19,8 @@ protected:
 };
 
 TEST_P(ForeignCallTest, Int32ArgumentArrivesAndAnswerComesBackWhole) {
-    const std::int32_t arguments[] = {0, 1, -1, 9, std::numeric_limits<std::int32_t>::max(),
-                                      std::numeric_limits<std::int32_t>::min(), 0x5AA5C33C};
+    const std::int32_t arguments[] = {
+        0, 1, -1, 9, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), 0x5AA5C33C};
     for (const std::int32_t argument : arguments) {
         SCOPED_TRACE(argument);
         const int callsBefore = lastCall.calls;

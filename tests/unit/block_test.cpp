@@ -132,7 +132,8 @@ TEST_F(NamedBlockTest, MapFailureClosesTheMappingAgain) {
     auto result = openNamedBlock(fake.fileMappings, u"blk");
     ASSERT_TRUE(std::holds_alternative<BlockFailure>(result));
     EXPECT_EQ(std::get<BlockFailure>(result), BlockFailure::MapFailed);
-    EXPECT_EQ(fake.calls, (platform::fake::CallLog{"OpenFileMapping(blk)", "MapViewOfFile(3196)", "CloseHandle(mapping)"}));
+    EXPECT_EQ(fake.calls,
+              (platform::fake::CallLog{"OpenFileMapping(blk)", "MapViewOfFile(3196)", "CloseHandle(mapping)"}));
 }
 
 TEST_F(NamedBlockTest, ReleaseUnmapsTheViewBeforeClosingTheMapping) {

@@ -60,9 +60,8 @@ public:
     // The library's calls and the pauses between them, in order.
     platform::fake::CallLog libraryCalls() const {
         platform::fake::CallLog picked;
-        std::copy_if(fake.calls.begin(), fake.calls.end(), std::back_inserter(picked), [](const std::string& call) {
-            return call.starts_with("ORVI_") || call.starts_with("Sleep(");
-        });
+        std::copy_if(fake.calls.begin(), fake.calls.end(), std::back_inserter(picked),
+                     [](const std::string& call) { return call.starts_with("ORVI_") || call.starts_with("Sleep("); });
         return picked;
     }
 

@@ -93,8 +93,7 @@ TEST(CameraReady, CallsTheLibraryOnceAndRecordsNothing) {
 
         EXPECT_EQ(run.run({u"-d4", u"-c2", u"-s", u"blk"}), ExitCode::BlockReached);
 
-        EXPECT_EQ(run.fake.console.output,
-                  "Opening shared memory: blk\nLoading orviCAM_DLL:\nCommand 2  DeviceNo 4\n");
+        EXPECT_EQ(run.fake.console.output, "Opening shared memory: blk\nLoading orviCAM_DLL:\nCommand 2  DeviceNo 4\n");
         EXPECT_EQ(run.libraryCalls(), c.libraryCalls);
         EXPECT_EQ(run.block().resultCode, 0);
         EXPECT_EQ(run.block().successFlag, 1);

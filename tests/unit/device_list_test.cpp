@@ -12,12 +12,9 @@ namespace {
 using platform::fake::CallLog;
 
 const std::vector<RecordFields> kSixCameras = {
-    {0x0010, 0x00FF, "Cam A:usb:1", 1, 2, 10, "SN-A"},
-    {0xABCD, 0x1234, ":leading colon", 65535, 40000, 171, "SN-B"},
-    {0x0001, 0x0002, "No colon", 3, 4, 0, ""},
-    {0xFFFF, 0xF00D, "Fourth", 0, 0, 0xFF, "SN-D"},
-    {0x0005, 0x0005, "Fifth", 5, 5, 5, "SN-E"},
-    {0x0006, 0x0006, "Sixth", 6, 6, 6, "SN-F"},
+    {0x0010, 0x00FF, "Cam A:usb:1", 1, 2, 10, "SN-A"}, {0xABCD, 0x1234, ":leading colon", 65535, 40000, 171, "SN-B"},
+    {0x0001, 0x0002, "No colon", 3, 4, 0, ""},         {0xFFFF, 0xF00D, "Fourth", 0, 0, 0xFF, "SN-D"},
+    {0x0005, 0x0005, "Fifth", 5, 5, 5, "SN-E"},        {0x0006, 0x0006, "Sixth", 6, 6, 6, "SN-F"},
 };
 const std::string kLine0 = "00FF:0010 Cam A chUser A ChiID 1, nDevType 2 SN: SN-A\n";
 const std::string kLine1 = "1234:ABCD  chUser AB ChiID 65535, nDevType 40000 SN: SN-B\n";
@@ -89,10 +86,9 @@ TEST(MakeDeviceList, LooksUpBothExportsBeforeAnyCall) {
     EXPECT_EQ(run.fake.calls,
               (CallLog{"stdout:Opening shared memory: blk\n", "OpenFileMapping(blk)", "MapViewOfFile(3196)",
                        "stdout:Loading orviCAM_DLL:\n", "LoadLibrary(ORVIZIL_CAM.dll)", "stdout:makeDeviceList\n",
-                       "GetProcAddress(ORVI_GetDeviceList)", "GetProcAddress(ORVI_GetDeviceNum)",
-                       "ORVI_GetDeviceNum()", "ORVI_GetDeviceList(&null)",
-                       "stdout:makeDeviceList:: detect 0 camera(s)\n", "stdout:Command 5  DeviceNo 0\n",
-                       "FreeLibrary", "UnmapViewOfFile", "CloseHandle(mapping)"}));
+                       "GetProcAddress(ORVI_GetDeviceList)", "GetProcAddress(ORVI_GetDeviceNum)", "ORVI_GetDeviceNum()",
+                       "ORVI_GetDeviceList(&null)", "stdout:makeDeviceList:: detect 0 camera(s)\n",
+                       "stdout:Command 5  DeviceNo 0\n", "FreeLibrary", "UnmapViewOfFile", "CloseHandle(mapping)"}));
 }
 
 TEST(MakeDeviceList, PollsEveryHundredMillisecondsForAsLongAsItTakes) {

@@ -151,8 +151,7 @@ TEST_F(MainApplicationControlTest, OutcomeTable) {
                 break;
         }
 
-        EXPECT_EQ(run({u"-d6", c.command, u"-s", u"blk"}),
-                  ExitCode::BlockReached);
+        EXPECT_EQ(run({u"-d6", c.command, u"-s", u"blk"}), ExitCode::BlockReached);
 
         EXPECT_EQ(block->resultCode, c.resultCode);
         EXPECT_EQ(block->successFlag, c.resultCode == 0 ? 1 : 0);

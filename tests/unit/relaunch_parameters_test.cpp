@@ -10,7 +10,6 @@
 namespace camsub::appctl {
 namespace {
 
-
 TEST(RelaunchParametersTest, MarkerTable) {
     struct Case {
         const char* name;

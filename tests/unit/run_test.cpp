@@ -60,9 +60,9 @@ TEST_F(RunTest, NotACommandFailsInTheNamedBlockWithoutLoadingTheLibrary) {
         EXPECT_EQ(std::memcmp(block.reserved1, before.data() + 20, 304), 0);
         EXPECT_EQ(std::memcmp(&block.IsUSB30, before.data() + 324, 8), 0);
         EXPECT_EQ(std::memcmp(&block.statusText[5], before.data() + 332 + 10, 3196 - 342), 0);
-        EXPECT_EQ(fake.calls, (CallLog{"stdout:Opening shared memory: blk\n", "OpenFileMapping(blk)",
-                                       "MapViewOfFile(3196)", "stdout:Error!\n", "UnmapViewOfFile",
-                                       "CloseHandle(mapping)"}));
+        EXPECT_EQ(fake.calls,
+                  (CallLog{"stdout:Opening shared memory: blk\n", "OpenFileMapping(blk)", "MapViewOfFile(3196)",
+                           "stdout:Error!\n", "UnmapViewOfFile", "CloseHandle(mapping)"}));
     }
 }
 
@@ -76,9 +76,9 @@ TEST_F(RunTest, MissingBlockEndsWithExitCodeOne) {
 TEST_F(RunTest, UnmappableBlockEndsWithExitCodeTwoAndClosesTheMapping) {
     fake.fileMappings.existing[u"small"].memory.resize(1024);
     EXPECT_EQ(run({u"-c5", u"-s", u"small"}), ExitCode::BlockNotMapped);
-    EXPECT_EQ(fake.calls, (CallLog{"stdout:Opening shared memory: small\n", "OpenFileMapping(small)",
-                                   "MapViewOfFile(3196)", "CloseHandle(mapping)",
-                                   "stdout:Failed to map view of shared memory\n"}));
+    EXPECT_EQ(fake.calls,
+              (CallLog{"stdout:Opening shared memory: small\n", "OpenFileMapping(small)", "MapViewOfFile(3196)",
+                       "CloseHandle(mapping)", "stdout:Failed to map view of shared memory\n"}));
 }
 
 TEST_F(RunTest, TheLastBlockNameIsTheOneOpened) {

@@ -39,7 +39,10 @@ std::int32_t getDeviceNum() {
 
 std::int32_t getDeviceList(void** records) {
     record(std::string("ORVI_GetDeviceList(") +
-                            (records == nullptr ? "null" : *records == nullptr ? "&null" : "&set") + ")");
+           (records == nullptr    ? "null"
+            : *records == nullptr ? "&null"
+                                  : "&set") +
+           ")");
     if (records != nullptr) *records = const_cast<unsigned char*>(active->script.records);
     return active->script.listCount;
 }

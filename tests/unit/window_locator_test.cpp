@@ -34,8 +34,8 @@ TEST_F(WindowLocatorTest, NoMarkedWindowTouchesNothing) {
     windows.topLevel.back().properties[std::u16string(kMainWindowMarker)] = 0;
 
     EXPECT_EQ(findAndQuitMainWindow(windows), platform::kNoWindow);
-    EXPECT_EQ(calls, (CallLog{"EnumWindows", "GetProp(100, Local\\KORVEL Utility)",
-                              "GetProp(101, Local\\KORVEL Utility)"}));
+    EXPECT_EQ(calls,
+              (CallLog{"EnumWindows", "GetProp(100, Local\\KORVEL Utility)", "GetProp(101, Local\\KORVEL Utility)"}));
 }
 
 TEST_F(WindowLocatorTest, NoWindowsAtAll) {
@@ -47,9 +47,9 @@ TEST_F(WindowLocatorTest, MinimisedWindowIsRestoredBeforeTheQuitRequest) {
     windows.topLevel = {window(kOther, false), window(kMain, true, true)};
 
     EXPECT_EQ(findAndQuitMainWindow(windows), kMain);
-    EXPECT_EQ(calls, (CallLog{"EnumWindows", "GetProp(100, Local\\KORVEL Utility)",
-                              "GetProp(101, Local\\KORVEL Utility)", "IsIconic(101)", "ShowWindow(101, 9)",
-                              "PostMessage(101, 18, 0, 0)"}));
+    EXPECT_EQ(calls,
+              (CallLog{"EnumWindows", "GetProp(100, Local\\KORVEL Utility)", "GetProp(101, Local\\KORVEL Utility)",
+                       "IsIconic(101)", "ShowWindow(101, 9)", "PostMessage(101, 18, 0, 0)"}));
     EXPECT_FALSE(windows.find(kMain)->minimized);
 }
 
@@ -58,9 +58,9 @@ TEST_F(WindowLocatorTest, HungMinimisedWindowHoldsTheRestoreForASecondAtMost) {
     windows.topLevel.back().hung = true;
 
     EXPECT_EQ(findAndQuitMainWindow(windows), kMain);
-    EXPECT_EQ(calls, (CallLog{"EnumWindows", "GetProp(101, Local\\KORVEL Utility)", "IsIconic(101)",
-                              "ShowWindow(101, 9)", "ShowWindow(101, 9) still waiting after 1000 ms",
-                              "PostMessage(101, 18, 0, 0)"}));
+    EXPECT_EQ(calls,
+              (CallLog{"EnumWindows", "GetProp(101, Local\\KORVEL Utility)", "IsIconic(101)", "ShowWindow(101, 9)",
+                       "ShowWindow(101, 9) still waiting after 1000 ms", "PostMessage(101, 18, 0, 0)"}));
     EXPECT_EQ(clock.elapsedMilliseconds, 1000u);
     EXPECT_TRUE(windows.find(kMain)->minimized);
 }

@@ -14,8 +14,8 @@ std::optional<ClientBlock> ClientBlock::create(const std::wstring& name, DWORD& 
     error = ::GetLastError();
     // A mapping that exists already is someone else's block, or a stale one.
     if (!block.mapping_.valid() || error == ERROR_ALREADY_EXISTS) return std::nullopt;
-    block.view_ = winapi::ScopedMappedView(::MapViewOfFile(block.mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0,
-                                                           CAMSUB_BLOCK_SIZE));
+    block.view_ =
+        winapi::ScopedMappedView(::MapViewOfFile(block.mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, CAMSUB_BLOCK_SIZE));
     if (!block.view_.valid()) {
         error = ::GetLastError();
         return std::nullopt;

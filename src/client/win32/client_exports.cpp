@@ -15,9 +15,7 @@ CAMSUB_CLIENT_API CamsubClientResult* camsub_client_run(const CamsubClientReques
     return camsub::client::runClient(request);
 }
 
-CAMSUB_CLIENT_API void camsub_client_free_result(CamsubClientResult* result) {
-    camsub::client::releaseResult(result);
-}
+CAMSUB_CLIENT_API void camsub_client_free_result(CamsubClientResult* result) { camsub::client::releaseResult(result); }
 
 CAMSUB_CLIENT_API const char* camsub_client_end_name(CamsubClientEnd end) { return camsub::client::endName(end); }
 

@@ -48,15 +48,15 @@ std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWO
         return block;
     }
     for (int attempt = 0; attempt < (plan.blockName ? 1 : kFreshNameAttempts); ++attempt) {
-        block.name = winapi::toWide(plan.blockName ? *plan.blockName
-                                                   : freshBlockName(::GetCurrentProcessId(), blockSerial++));
+        block.name =
+            winapi::toWide(plan.blockName ? *plan.blockName : freshBlockName(::GetCurrentProcessId(), blockSerial++));
         block.own = ClientBlock::create(block.name, error);
         if (block.own) return block;
         if (error != ERROR_ALREADY_EXISTS) break;
     }
-    failure = "the block \"" + utf8(block.name) + "\" could not be created: " +
-              (error == ERROR_ALREADY_EXISTS ? std::string("a mapping of that name exists already")
-                                             : systemErrorText(error));
+    failure =
+        "the block \"" + utf8(block.name) + "\" could not be created: " +
+        (error == ERROR_ALREADY_EXISTS ? std::string("a mapping of that name exists already") : systemErrorText(error));
     return std::nullopt;
 }
 
@@ -73,8 +73,8 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     if (!block) return refuse(CAMSUB_CLIENT_BLOCK_NOT_CREATED, failure, error);
 
     ProcessRequest process;
-    process.program = plan.subprogram ? winapi::toWide(*plan.subprogram)
-                                      : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
+    process.program =
+        plan.subprogram ? winapi::toWide(*plan.subprogram) : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
     std::vector<std::u16string> arguments = plan.arguments;
     arguments.push_back(u"-s");
     arguments.push_back(winapi::fromWide(block->name));

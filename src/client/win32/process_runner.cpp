@@ -87,7 +87,8 @@ public:
             if (pending_) {
                 if (!complete(FALSE)) {
                     DWORD available = 0;
-                    if (!::PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) break;
+                    if (!::PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0)
+                        break;
                     ::WaitForSingleObject(event_.get(), 10);
                     continue;
                 }
@@ -138,7 +139,9 @@ private:
     bool open_ = true;
 };
 
-bool makeInheritable(HANDLE handle) { return ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != 0; }
+bool makeInheritable(HANDLE handle) {
+    return ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != 0;
+}
 
 ProcessResult notStarted(std::string what) {
     ProcessResult result;
@@ -156,8 +159,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
     winapi::ScopedFileHandle outWrite;
     winapi::ScopedFileHandle errWrite;
     if (!out.open(outWrite) || !err.open(errWrite)) return notStarted("the output pipes could not be made");
-    winapi::ScopedFileHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, 0, nullptr));
+    winapi::ScopedFileHandle input(
+        ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!input.valid()) return notStarted("NUL could not be opened for standard input");
 
     STARTUPINFOW startup{};

@@ -41,8 +41,9 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
 
-    const std::wstring folder =
-        parsed.arguments.folder.empty() ? win32::ownFolder() : win32::fullPath(camsub::winapi::toWide(parsed.arguments.folder));
+    const std::wstring folder = parsed.arguments.folder.empty()
+                                    ? win32::ownFolder()
+                                    : win32::fullPath(camsub::winapi::toWide(parsed.arguments.folder));
     if (!win32::isFolder(folder)) {
         write(stderr, u"camsub-doctor: not a folder: " + camsub::winapi::fromWide(folder) + u"\n" +
                           std::u16string(kDoctorUsage) + u"\n");

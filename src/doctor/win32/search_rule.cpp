@@ -41,9 +41,9 @@ DllPlace askSystemForApiSet(std::string_view dll) {
         winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
     // The contract's name, without the file extension (in any case).
-    const std::string_view contract =
-        dll.size() > 4 && equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll") ? dll.substr(0, dll.size() - 4)
-                                                                                     : dll;
+    const std::string_view contract = dll.size() > 4 && equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll")
+                                          ? dll.substr(0, dll.size() - 4)
+                                          : dll;
     std::wstring wide = winapi::toWide(widenBytes(contract));
     UNICODE_STRING text{};
     text.Buffer = wide.data();

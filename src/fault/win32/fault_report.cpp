@@ -115,8 +115,8 @@ void writeLine(bool timedOut) {
     }
     const FaultLine line = formatFaultLine(facts);
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.text().data(), static_cast<DWORD>(line.text().size()),
-                &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.text().data(), static_cast<DWORD>(line.text().size()), &written,
+                nullptr);
 }
 
 DWORD WINAPI reportOnItsOwnThread(void*) {

@@ -87,8 +87,8 @@ void writeDump(HANDLE process, DWORD processId, std::wstring_view folder,
     *end = L'\\';
     std::wmemcpy(end + 1, name, nameLength + 1);
 
-    const winapi::ScopedFileHandle file(::CreateFileW(result.path.data(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const winapi::ScopedFileHandle file(::CreateFileW(result.path.data(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         result.outcome = DumpOutcome::NotCreated;
         result.error = ::GetLastError();

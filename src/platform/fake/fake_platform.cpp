@@ -113,8 +113,8 @@ void FakeClock::sleep(std::uint32_t milliseconds) {
 }
 
 std::unique_ptr<Process> FakeProcesses::open(std::uint32_t access, bool inheritHandle, std::uint32_t processId) {
-    log_.push_back("OpenProcess(" + std::to_string(access) + ", " + (inheritHandle ? "inherit" : "no-inherit") +
-                   ", " + std::to_string(processId) + ")");
+    log_.push_back("OpenProcess(" + std::to_string(access) + ", " + (inheritHandle ? "inherit" : "no-inherit") + ", " +
+                   std::to_string(processId) + ")");
     const auto found = running.find(processId);
     if (found == running.end() || !found->second.canOpen || found->second.terminated) return nullptr;
     return std::make_unique<FakeProcess>(*this, log_, processId);

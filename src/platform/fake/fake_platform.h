@@ -146,9 +146,7 @@ struct FakePlatform {
     CamsubRunNote noteRecord = CAMSUB_RUN_NOTE_INITIALIZER;
     RunNote note{noteRecord};
 
-    Platform platform() {
-        return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note};
-    }
+    Platform platform() { return Platform{console, fileMappings, libraries, clock, processes, windows, shell, note}; }
 };
 
 }  // namespace camsub::platform::fake

@@ -11,10 +11,10 @@
 namespace camsub::platform::win32 {
 
 using winapi::fromWide;
-using winapi::toWide;
 using winapi::ScopedKernelHandle;
 using winapi::ScopedMappedView;
 using winapi::ScopedModule;
+using winapi::toWide;
 
 class Win32Console final : public Console {
 public:

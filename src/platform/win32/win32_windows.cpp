@@ -80,7 +80,8 @@ void Win32Windows::show(WindowHandle window, int showCommand, std::uint32_t wait
     ::WaitForSingleObject(thread.get(), waitMilliseconds);
 }
 
-void Win32Windows::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+void Win32Windows::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                               std::intptr_t lParam) {
     if (bind()) postMessageW_(toHwnd(window), message, wParam, lParam);
 }
 

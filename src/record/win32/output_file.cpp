@@ -29,17 +29,15 @@ std::wstring folderOf(const std::wstring& path) {
 
 std::wstring fullPath(const std::wstring& path) {
     std::vector<wchar_t> buffer(winapi::kLongestPath);
-    const DWORD length =
-        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     return length == 0 || length >= buffer.size() ? path : std::wstring(buffer.data(), length);
 }
 
 bool fileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string writeFile(const std::wstring& path, std::string_view contents, bool replace) {
-    const winapi::ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                      replace ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                                      nullptr));
+    const winapi::ScopedFileHandle file(::CreateFileW(
+        path.c_str(), GENERIC_WRITE, 0, nullptr, replace ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return why(::GetLastError());
     DWORD written = 0;
     if (!::WriteFile(file.get(), contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) ||

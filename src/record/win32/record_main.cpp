@@ -69,9 +69,8 @@ int record(const RecordArguments& arguments) {
         write(stderr, "camsub-record: its own path cannot be had\n");
         return kWorkerNotStarted;
     }
-    const std::wstring out = arguments.out.empty()
-                                 ? win32::folderOf(program) + L"\\ORVIZIL_CAM.scenario"
-                                 : win32::fullPath(camsub::winapi::toWide(arguments.out));
+    const std::wstring out = arguments.out.empty() ? win32::folderOf(program) + L"\\ORVIZIL_CAM.scenario"
+                                                   : win32::fullPath(camsub::winapi::toWide(arguments.out));
     // Refused before the library is touched: nothing is recorded for nothing.
     if (!arguments.force && win32::fileExists(out)) {
         write(stderr, "camsub-record: " + utf8(out) + " exists; give --force to overwrite it\n");
@@ -106,8 +105,8 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
     const ParsedArguments parsed = parseRecordArguments(arguments);
     if (!parsed.ok) {
-        write(stderr, "camsub-record: " + camsub::encodeUtf8(parsed.error) + "\n" +
-                          camsub::encodeUtf8(kRecordUsage) + "\n");
+        write(stderr,
+              "camsub-record: " + camsub::encodeUtf8(parsed.error) + "\n" + camsub::encodeUtf8(kRecordUsage) + "\n");
         return kWrongArguments;
     }
     if (parsed.worker) return runWorker(*parsed.worker);

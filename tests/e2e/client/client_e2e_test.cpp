@@ -80,7 +80,8 @@ TEST_F(ClientTest, CameraCommandsGiveTheirFieldsDecoded) {
     EXPECT_EQ(connection->pType, 7);
     EXPECT_EQ(connection->deviceCount, 0u);
     // The trace's last line for command 1 is the IsUSB30 line.
-    EXPECT_TRUE(output(*connection).ends_with("Command 1  DeviceNo 0\r\nIsUSB30 1  PType: 7\r\n")) << output(*connection);
+    EXPECT_TRUE(output(*connection).ends_with("Command 1  DeviceNo 0\r\nIsUSB30 1  PType: 7\r\n"))
+        << output(*connection);
 
     const Result ready = run(request(2, 1));
     ASSERT_TRUE(ready);
@@ -140,8 +141,8 @@ TEST_F(ClientTest, EachWayARunEnds) {
         std::string scenario;  // "-" for no camera library at all (first only)
         int command;
         std::uint32_t timeoutMs;
-        const char* path;      // null: the folder's subprogram
-        const char* blockName; // a block the caller made (or did not)
+        const char* path;       // null: the folder's subprogram
+        const char* blockName;  // a block the caller made (or did not)
         CamsubClientEnd end;
         std::uint32_t exitCode;
         CamsubClientStatus status;
@@ -306,7 +307,8 @@ TEST_F(ClientTest, CommandFourStartsTheMainApplicationWhenNoneRuns) {
     r.relaunchText = "--exit-after=20000 \"a b\\\\\"";
     r.restartCount = 2;
     const Result result = run(r);
-    const std::vector<LogLine> log = waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
+    const std::vector<LogLine> log =
+        waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
     EXPECT_EQ(result->successFlag, 1);
@@ -361,7 +363,8 @@ TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
                 EXPECT_EQ(result->deviceCount, 2u);
                 EXPECT_EQ(result->isUsb30Known, 0);
             }
-            EXPECT_NE(output(*result).find("Opening shared memory: " + std::string(result->blockName)), std::string::npos);
+            EXPECT_NE(output(*result).find("Opening shared memory: " + std::string(result->blockName)),
+                      std::string::npos);
         }
     }
     std::sort(names.begin(), names.end());

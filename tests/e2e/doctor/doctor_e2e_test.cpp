@@ -392,8 +392,7 @@ TEST(DoctorE2eTest, FaultsDeeperInTheClosureAreNamedWithTheirRemedy) {
           "commands 1, 2, 5)"},
          false},
         {L"missing-runtime",
-         {"ORVIZIL_CAM.dll needs msvcp140_codecvt_ids.dll, which is neither in " +
-          shown(fixture(L"missing-runtime")) +
+         {"ORVIZIL_CAM.dll needs msvcp140_codecvt_ids.dll, which is neither in " + shown(fixture(L"missing-runtime")) +
           " nor in the system folder: it is part of Microsoft's C/C++ run-time: install the Microsoft Visual C++ "
           "Redistributable 2015-2022 for x64 (stops commands 1, 2, 5)"}},
         {L"debug-runtime",
@@ -442,14 +441,15 @@ TEST(DoctorE2eTest, AMissingDelayLoadedDllIsAWarningAndTheLibraryLoads) {
 TEST(DoctorE2eTest, TheAssembliesTheLibrarysManifestNamesComeFromTheSideBySideStore) {
     const RunResult table = doctor(L"side-by-side");
     EXPECT_EQ(table.exitCode, 0u) << table.output;
-    expectParts(table.output,
-                {crlf("\n  imports           msvcr90.dll: side-by-side store\n"),
-                 crlf("\n  imports           mfc90u.dll: unverified side-by-side\n"),
-                 "warning             ORVIZIL_CAM.dll needs mfc90u.dll, which the manifest of ORVIZIL_CAM.dll takes "
-                 "from the side-by-side assembly Microsoft.VC90.MFC 9.0.21022.8 (amd64); the side-by-side store holds no "
-                 "such file of that assembly, which is unverified (--load tries); if it is missing: it is part of "
-                 "Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64\r\n",
-                 commandLines(true, true, true, true, true)});
+    expectParts(
+        table.output,
+        {crlf("\n  imports           msvcr90.dll: side-by-side store\n"),
+         crlf("\n  imports           mfc90u.dll: unverified side-by-side\n"),
+         "warning             ORVIZIL_CAM.dll needs mfc90u.dll, which the manifest of ORVIZIL_CAM.dll takes "
+         "from the side-by-side assembly Microsoft.VC90.MFC 9.0.21022.8 (amd64); the side-by-side store holds no "
+         "such file of that assembly, which is unverified (--load tries); if it is missing: it is part of "
+         "Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64\r\n",
+         commandLines(true, true, true, true, true)});
 
     const RunResult object = doctor(L"side-by-side", {L"--json"});
     EXPECT_EQ(object.exitCode, 0u);

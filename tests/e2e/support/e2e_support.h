@@ -73,7 +73,8 @@ std::optional<ParentBlock> makeBlock(const BlockRequest& request);
 // Runs `program` with `arguments` in `workingDirectory`, capturing stdout and
 // stderr exactly; terminates it after `timeout` (end == TimedOut).
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
-                     const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout = kDefaultTimeout);
+                     const std::filesystem::path& workingDirectory,
+                     std::chrono::milliseconds timeout = kDefaultTimeout);
 
 // Runs the folder's copy of orviZILCAMSub.exe with the folder as its working directory.
 RunResult runSubprogram(const TestFolder& folder, const std::vector<std::wstring>& arguments,

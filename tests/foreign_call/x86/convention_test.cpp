@@ -35,8 +35,12 @@ constexpr std::uint32_t kEsi = 0x5E5E5E5E;
 constexpr std::uint32_t kEdi = 0xD1D1D1D1;
 constexpr std::uint32_t kEbp = 0xBEBEBEBE;
 
-std::uint32_t word(const void* pointer) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
-std::uint32_t word(ExportAddress function) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(function)); }
+std::uint32_t word(const void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+std::uint32_t word(ExportAddress function) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(function));
+}
 
 // A call made as a cdecl caller does it: the caller removes what it pushed.
 CallProbe probeCdeclCall(ExportAddress target, const std::vector<std::uint32_t>& words) {

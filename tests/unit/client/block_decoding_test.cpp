@@ -19,7 +19,8 @@ public:
     BlockImage() { bytes_.fill(kBlockFill); }
 
     BlockImage& int32(std::size_t offset, std::int32_t value) {
-        for (std::size_t i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes_[offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
         return *this;
     }
     // The header every run that reached the block writes, and the outcome.
@@ -40,7 +41,8 @@ public:
     BlockImage& slot(std::size_t k, std::uint16_t vendorId, std::string_view name, std::string_view sn) {
         const std::size_t at = 844 + 588 * k;
         bytes_[at + 0] = 0x34, bytes_[at + 1] = 0x12;  // productId 0x1234
-        bytes_[at + 2] = static_cast<std::uint8_t>(vendorId & 0xFF), bytes_[at + 3] = static_cast<std::uint8_t>(vendorId >> 8);
+        bytes_[at + 2] = static_cast<std::uint8_t>(vendorId & 0xFF),
+                    bytes_[at + 3] = static_cast<std::uint8_t>(vendorId >> 8);
         std::memcpy(&bytes_[at + 4], name.data(), name.size());
         bytes_[at + 4 + name.size()] = 0;
         bytes_[at + 516] = 7, bytes_[at + 517] = 0;  // ChiID
@@ -114,7 +116,8 @@ TEST(DecodeBlock, HeaderStatusAndConnectionWords) {
         EXPECT_EQ(decoded.pTypeKnown, c.pTypeKnown);
         EXPECT_TRUE(decoded.devices.empty());
     }
-    const DecodedBlock command1 = decodeBlock(BlockImage().outcome(0, CAMSUB_STATUS_DONE(u), 3).int32(324, 1).int32(328, -5).bytes());
+    const DecodedBlock command1 =
+        decodeBlock(BlockImage().outcome(0, CAMSUB_STATUS_DONE(u), 3).int32(324, 1).int32(328, -5).bytes());
     EXPECT_EQ(command1.resultCode, 0);
     EXPECT_EQ(command1.successFlag, 1);
     EXPECT_EQ(command1.deviceNo, 3);
@@ -167,8 +170,11 @@ TEST(DecodeBlock, SlotFieldsAreTheBlocksBytes) {
 
 TEST(DecodeBlock, AnUnterminatedSerialIsGivenWhole) {
     // A damaged slot must not be read past its field.
-    const DecodedBlock decoded = decodeBlock(
-        BlockImage().outcome(0, CAMSUB_STATUS_DEVICE_LIST_DONE(u)).slot(0, 1, "cam", "").raw(844 + 523, std::string(65, 'T')).bytes());
+    const DecodedBlock decoded = decodeBlock(BlockImage()
+                                                 .outcome(0, CAMSUB_STATUS_DEVICE_LIST_DONE(u))
+                                                 .slot(0, 1, "cam", "")
+                                                 .raw(844 + 523, std::string(65, 'T'))
+                                                 .bytes());
     ASSERT_EQ(decoded.devices.size(), 1u);
     EXPECT_EQ(decoded.devices[0].serialNumber.bytes, std::string(65, 'T'));
     EXPECT_FALSE(decoded.devices[0].serialNumber.terminated);

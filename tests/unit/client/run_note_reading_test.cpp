@@ -80,6 +80,7 @@ TEST(RunNoteReading, BelievesOnlyAWholeNoteOfAKnownLayoutInAnImageThatExportsIt)
         const char* cameraExport;
         bool pe32Plus = true;
     } cases[] = {
+        // clang-format off
         {"in an export", [](LoadedImage&) {}, RunNoteOutcome::Read, "ORVI_GetDeviceList"},
         {"in an export, 32-bit image", [](LoadedImage&) {}, RunNoteOutcome::Read, "ORVI_GetDeviceList", false},
         {"the first export", note(CAMSUB_RUN_NOTE_MAGIC, CAMSUB_RUN_NOTE_VERSION, 0), RunNoteOutcome::Read,
@@ -130,6 +131,7 @@ TEST(RunNoteReading, BelievesOnlyAWholeNoteOfAKnownLayoutInAnImageThatExportsIt)
              image.memory.unreadableTo = 0x1000;
          },
          RunNoteOutcome::Unreadable, nullptr},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

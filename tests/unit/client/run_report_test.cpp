@@ -65,9 +65,11 @@ TEST(IsExceptionCode, EveryCodeWithTheTopBitSet) {
         std::uint32_t exitCode;
         bool crashed;
     } cases[] = {
+        // clang-format off
         {0, false},          {2, false},          {kTerminatedExitCode, false}, {0x7FFFFFFFu, false},
         {0x80000003u, true}, {0x80000004u, true}, {0xC0000005u, true},         {0xC00000FDu, true},
         {0xE06D7363u, true},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exitCode);

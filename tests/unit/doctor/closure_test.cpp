@@ -141,9 +141,13 @@ TEST(ClosureTest, EachDllIsFoundAsTheLoaderFindsIt) {
     files.put(kSystem, "KERNEL32.dll", dll({}));
     files.put(kSystem, "system.dll", dll({}));
     files.put(kStore, "msvcp90.dll", dll({"msvcr90.dll"}, {"Present"}));
-    const Closure closure =
-        walk(files, dll({"bitness.dll", "KERNEL32.dll", "system.dll", "absent.dll", {"msvcp90.dll", {"Unjudged"}},
-                         "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-camsub-l1-1-0.dll"}));
+    const Closure closure = walk(files, dll({"bitness.dll",
+                                             "KERNEL32.dll",
+                                             "system.dll",
+                                             "absent.dll",
+                                             {"msvcp90.dll", {"Unjudged"}},
+                                             "api-ms-win-core-synch-l1-2-0.dll",
+                                             "api-ms-win-camsub-l1-1-0.dll"}));
     struct Case {
         const char* name;
         DllPlace place;
@@ -183,8 +187,8 @@ TEST(ClosureTest, ImportedFunctionsAreLookedUpThroughForwarders) {
               dll({}, {"Open", "#", "Fwd=other.Target", "Loop=helper.Loop", "ToApi=api-ms-win-core-x-l1-1-0.Any",
                        "Far=other.Nothing", "ByOrdinal=other.#1"}));
     files.put(kFolder, "other.dll", dll({}, {"Target"}));
-    const Closure closure =
-        walk(files, dll({{"helper.dll", {"Open", "#2", "#3", "Fwd", "Gone", "#9", "Loop", "ToApi", "Far", "ByOrdinal"}}}));
+    const Closure closure = walk(
+        files, dll({{"helper.dll", {"Open", "#2", "#3", "Fwd", "Gone", "#9", "Loop", "ToApi", "Far", "ByOrdinal"}}}));
 
     struct Expected {
         ImportedFunction function;
@@ -237,12 +241,12 @@ TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
 TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifiedNeverMissing) {
     const auto manifest = [](std::string dependencies) {
         return "<?xml version='1.0' encoding='UTF-8'?><assembly xmlns='urn:schemas-microsoft-com:asm.v1' "
-               "manifestVersion='1.0'>" + dependencies + "</assembly>";
+               "manifestVersion='1.0'>" +
+               dependencies + "</assembly>";
     };
     const auto dependency = [](std::string name, std::string version, std::string token) {
-        return "<dependency><dependentAssembly><assemblyIdentity type='win32' name='" + name + "' version='" +
-               version + "' processorArchitecture='amd64' publicKeyToken='" + token +
-               "'/></dependentAssembly></dependency>";
+        return "<dependency><dependentAssembly><assemblyIdentity type='win32' name='" + name + "' version='" + version +
+               "' processorArchitecture='amd64' publicKeyToken='" + token + "'/></dependentAssembly></dependency>";
     };
     const std::string crt = dependency("Microsoft.VC90.CRT", "9.0.21022.8", "1fc8b3b9a1e18e3b");
     const std::u16string crtFolder = u"C:\\windows\\WinSxS\\amd64_microsoft.vc90.crt_9";
@@ -265,10 +269,9 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
 
     ImageRequest library =
         dll({{"msvcr90.dll", {"printf"}}, "comctl32.dll", "mfc90u.dll", "tools.dll", "helper.dll", "plain.dll"});
-    library.manifest =
-        manifest(crt + dependency("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df") +
-                 dependency("Microsoft.VC90.MFC", "9.0.21022.8", "1fc8b3b9a1e18e3b") +
-                 dependency("Vendor.Tools", "1.0.0.0", "0123456789abcdef"));
+    library.manifest = manifest(crt + dependency("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df") +
+                                dependency("Microsoft.VC90.MFC", "9.0.21022.8", "1fc8b3b9a1e18e3b") +
+                                dependency("Vendor.Tools", "1.0.0.0", "0123456789abcdef"));
     const Closure closure = walk(files, library);
 
     struct Case {
@@ -295,8 +298,7 @@ TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifi
              // No assembly that helper.dll's manifest names holds it.
              Case{"absent.dll", DllPlace::Missing, StoreReason::None, "", u"", "helper.dll"},
              Case{"gone.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"", "odd.dll"},
-             Case{"msvcr80.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"",
-                  "odd.dll"},
+             Case{"msvcr80.dll", DllPlace::SideBySideUnverified, StoreReason::UnreadableManifest, "", u"", "odd.dll"},
          }) {
         SCOPED_TRACE(c.name);
         const ClosureModule& found = module(closure, c.name);

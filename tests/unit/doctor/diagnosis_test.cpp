@@ -279,8 +279,8 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"system folder: copy it beside orviZILCAMSub.exe"},
         {"import-missing", [&](Closure& c) { below(c, "vcruntime140.dll", DllPlace::Missing); }, Severity::Stop,
          u"install the Microsoft Visual C++ Redistributable 2015-2022 for x64"},
-        {"delay-import-missing",
-         [&](Closure& c) { below(c, "late.dll", DllPlace::Missing).delayLoaded = true; }, Severity::Warning,
+        {"delay-import-missing", [&](Closure& c) { below(c, "late.dll", DllPlace::Missing).delayLoaded = true; },
+         Severity::Warning,
          u"which needs late.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside "
          u"orviZILCAMSub.exe; the library loads, but fails when it first uses late.dll"},
         {"module-architecture-mismatch",
@@ -288,8 +288,7 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"C:\\orviZIL\\bits.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit); it is the bits.dll the "
          u"loader finds first (ORVIZIL_CAM.dll needs dependency.dll, which needs bits.dll): the vendor's x64 "
          u"package holds the right bits.dll"},
-        {"module-not-pe",
-         [&](Closure& c) { below(c, "text.dll", DllPlace::Folder).defect = PeDefect::NoMzSignature; },
+        {"module-not-pe", [&](Closure& c) { below(c, "text.dll", DllPlace::Folder).defect = PeDefect::NoMzSignature; },
          Severity::Stop, u"C:\\orviZIL\\text.dll is not a Windows DLL: it does not start with the MZ signature"},
         {"module-damaged",
          [&](Closure& c) { below(c, "torn.dll", DllPlace::Folder).defect = PeDefect::ExportNameOutsideFile; },
@@ -322,8 +321,11 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"dependency.dll could not be read, and an assembly it names may hold it, which is unverified (--load "
          u"tries); if it is missing: copy it beside orviZILCAMSub.exe"},
         {"side-by-side-unverified",
-         [&](Closure& c) { below(c, "msvcr80.dll", DllPlace::SideBySideUnverified).storeReason = StoreReason::RuntimeName; },
-         Severity::Warning, u"Redistributable 2005 for x64; no manifest in force for dependency.dll names its assembly"},
+         [&](Closure& c) {
+             below(c, "msvcr80.dll", DllPlace::SideBySideUnverified).storeReason = StoreReason::RuntimeName;
+         },
+         Severity::Warning,
+         u"Redistributable 2005 for x64; no manifest in force for dependency.dll names its assembly"},
         {"side-by-side-unnamed",
          [&](Closure& c) {
              ClosureModule& m = below(c, "msvcr90.dll", DllPlace::SideBySide);
@@ -342,20 +344,28 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"which needs the API set api-ms-win-crt-new-l1-1-0.dll, which this system does not provide: it is part "
          u"of Microsoft's C/C++ run-time"},
         {"function-missing",
-         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"Open", 0}, false, 2, {"Open", 0}, false}); },
+         [](Closure& c) {
+             c.missingFunctions.push_back({0, 2, {"Open", 0}, false, 2, {"Open", 0}, false});
+         },
          Severity::Stop,
          u"ORVIZIL_CAM.dll imports dependency.dll!Open which C:\\orviZIL\\dependency.dll does not export: the "
          u"dependency.dll found is another version"},
         {"function-missing",
-         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"", 7}, false, 1, {"Gone", 0}, false}); },
+         [](Closure& c) {
+             c.missingFunctions.push_back({0, 2, {"", 7}, false, 1, {"Gone", 0}, false});
+         },
          Severity::Stop,
          u"ORVIZIL_CAM.dll imports dependency.dll!#7, forwarded to KERNEL32.dll!Gone, which "
          u"C:\\Windows\\System32\\KERNEL32.dll does not export"},
         {"function-missing",
-         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"Loop", 0}, false, 2, {"Loop", 0}, true}); },
+         [](Closure& c) {
+             c.missingFunctions.push_back({0, 2, {"Loop", 0}, false, 2, {"Loop", 0}, true});
+         },
          Severity::Stop, u"ORVIZIL_CAM.dll imports dependency.dll!Loop, whose forwarders never end"},
         {"delay-function-missing",
-         [](Closure& c) { c.missingFunctions.push_back({0, 2, {"Later", 0}, true, 2, {"Later", 0}, false}); },
+         [](Closure& c) {
+             c.missingFunctions.push_back({0, 2, {"Later", 0}, true, 2, {"Later", 0}, false});
+         },
          Severity::Warning, u"; the library loads, but fails when it first uses dependency.dll!Later"},
         {"closure-cut", [](Closure& c) { c.cut = true; }, Severity::Warning, u"deeper than 16 levels or past 256"},
     };
@@ -369,7 +379,8 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
         EXPECT_EQ(finding->severity, c.severity);
         EXPECT_TRUE(contains(finding->text, c.says)) << std::string(finding->text.begin(), finding->text.end());
         EXPECT_EQ(diagnosis.exitCode(), c.severity == Severity::Stop ? 1 : 0);
-        EXPECT_EQ(stoppedCommands(diagnosis), (c.severity == Severity::Stop ? std::set<int>{1, 2, 5} : std::set<int>{}));
+        EXPECT_EQ(stoppedCommands(diagnosis),
+                  (c.severity == Severity::Stop ? std::set<int>{1, 2, 5} : std::set<int>{}));
     }
 }
 
@@ -381,16 +392,15 @@ TEST(DiagnosisTest, VerdictsAreWhatTheReportsPrint) {
     facts.library.pe.image.exports = exportTable({"ORVI_GetPType"});
     const Diagnosis diagnosis = diagnose(facts);
     EXPECT_EQ(diagnosis.libraryMatchesSubprogram, true);
-    EXPECT_EQ(diagnosis.exportsPresent,
-              (std::vector<std::optional<bool>>{false, true, false, false, false}));
+    EXPECT_EQ(diagnosis.exportsPresent, (std::vector<std::optional<bool>>{false, true, false, false, false}));
     ASSERT_EQ(diagnosis.modules.size(), 6u);
     struct Expected {
         bool found;
         std::optional<bool> valid;
         std::optional<bool> matches;
     };
-    const std::vector<Expected> expected{{true, true, true},  {true, true, true},          {true, true, true},
-                                         {false, {}, {}},     {true, true, false},        {true, {}, {}}};
+    const std::vector<Expected> expected{{true, true, true}, {true, true, true},  {true, true, true},
+                                         {false, {}, {}},    {true, true, false}, {true, {}, {}}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(facts.closure.modules[i].name);
         EXPECT_EQ(diagnosis.modules[i].found, expected[i].found);

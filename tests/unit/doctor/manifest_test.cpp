@@ -63,7 +63,8 @@ TEST(ManifestTest, ReadsTheDependenciesOfWhatLinkersAndHandsWrite) {
              "",
          {}},
         {"an identity elsewhere is the manifest's own, not a dependency",
-         assembly(R"(<assemblyIdentity type="win32" name="Vendor.Library" version="1.0.0.0"/>)"), {}},
+         assembly(R"(<assemblyIdentity type="win32" name="Vendor.Library" version="1.0.0.0"/>)"),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +110,7 @@ TEST(ManifestTest, RefusesWhatItCannotReadRatherThanGuess) {
         {"a version part too large", replaced("9.0.21022.8", "9.0.70000.8")},
         {"a key of the wrong length", replaced("1fc8b3b9a1e18e3b", "1fc8b3b9")},
         {"a key that is no hex", replaced("1fc8b3b9a1e18e3b", "1fc8b3b9a1e18e3z")},
-        {"a dependency without identity",
-         assembly("<dependency><dependentAssembly></dependentAssembly></dependency>")},
+        {"a dependency without identity", assembly("<dependency><dependentAssembly></dependentAssembly></dependency>")},
         {"a dependency with two identities",
          replaced("</dependentAssembly>",
                   "<assemblyIdentity type=\"win32\" name=\"Other\" version=\"1.0.0.0\"/></dependentAssembly>")},
@@ -135,8 +135,7 @@ TEST(SideBySideTest, StoreFoldersOfAnAssemblyTheVersionAskedForFirstThenTheNewes
         "x86_microsoft.vc90.crt.resources_1fc8b3b9a1e18e3b_9.0.30729.6161_en-us_deadbeef",
         "x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_not.a.version_none_deadbeef",
     };
-    EXPECT_EQ(storeFoldersOf(kCrt, kMachineI386, store),
-              (std::vector<std::string>{store[1], store[2], store[0]}));
+    EXPECT_EQ(storeFoldersOf(kCrt, kMachineI386, store), (std::vector<std::string>{store[1], store[2], store[0]}));
     // Another version than any stored: the newest first. A "*" architecture is the process's.
     AssemblyIdentity anyVersion = kCrt;
     anyVersion.version = "9.0.1.1";

@@ -17,7 +17,8 @@ namespace camsub::doctor::test {
 // "#12" for ordinal 12.
 struct DllRequest {
     DllRequest(const char* dll) : name(dll) {}
-    DllRequest(std::string dll, std::vector<std::string> imported = {}) : name(std::move(dll)), functions(std::move(imported)) {}
+    DllRequest(std::string dll, std::vector<std::string> imported = {})
+        : name(std::move(dll)), functions(std::move(imported)) {}
     std::string name;
     std::vector<std::string> functions;
 };
@@ -50,8 +51,8 @@ struct PeBytes {
     std::size_t exportNameTable = 0;
     std::size_t resourceDirectory = 0;  // the root of the resource tree
     std::size_t manifestDataEntry = 0;  // address, size, code page, reserved
-    std::size_t sectionData = 0;       // file offset of the section's raw data
-    std::uint32_t sectionAddress = 0;  // its address in the loaded image
+    std::size_t sectionData = 0;        // file offset of the section's raw data
+    std::uint32_t sectionAddress = 0;   // its address in the loaded image
     std::size_t sectionSize = 0;
 
     void put16(std::size_t at, std::uint16_t value) {
@@ -156,7 +157,8 @@ inline PeBytes buildPe(const ImageRequest& request) {
         }
         exportEnd = data.size();
         // A function lying in the image: any address outside the export directory.
-        for (std::size_t i = 0; i < count; ++i) put(functions + 4 * i, forwarders[i] ? address(forwarders[i]) : 0x100, 4);
+        for (std::size_t i = 0; i < count; ++i)
+            put(functions + 4 * i, forwarders[i] ? address(forwarders[i]) : 0x100, 4);
         put(exportDirectory + 16, 1, 4);  // ordinal base
         put(exportDirectory + 20, count, 4);
         put(exportDirectory + 24, named.size(), 4);

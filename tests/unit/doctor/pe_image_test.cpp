@@ -353,7 +353,9 @@ TEST(PeImageTest, DamagedFunctionTablesAreNamed) {
         {"function name outside",
          [](PeBytes& pe) {
              // The first entry of the first DLL's name table.
-             const std::size_t table = pe.sectionData + (pe.bytes[pe.importDescriptors] | (pe.bytes[pe.importDescriptors + 1] << 8)) - pe.sectionAddress;
+             const std::size_t table = pe.sectionData +
+                                       (pe.bytes[pe.importDescriptors] | (pe.bytes[pe.importDescriptors + 1] << 8)) -
+                                       pe.sectionAddress;
              pe.put32(table, 0x7FFF0000);
          },
          PeDefect::ImportedFunctionsOutsideFile},
@@ -442,18 +444,18 @@ TEST(PeImageTest, TheEmbeddedManifestTheLoaderTakesIsRead) {
         {"resource 2, as a linker embeds it in a DLL", 2, [](PeBytes&) {}, ManifestState::Read},
         {"resource 1", 1, [](PeBytes&) {}, ManifestState::Read},
         {"resource 3 is not taken for the imports", 3, [](PeBytes&) {}, ManifestState::None},
-        {"an image loaded without isolation", 2,
-         [](PeBytes& pe) { pe.put16(pe.optionalHeader + 70, 0x0200); }, ManifestState::None},
+        {"an image loaded without isolation", 2, [](PeBytes& pe) { pe.put16(pe.optionalHeader + 70, 0x0200); },
+         ManifestState::None},
         {"the type's entry leads to data, not to a directory", 2,
          [](PeBytes& pe) { pe.put32(pe.resourceDirectory + 20, 24); }, ManifestState::Unreadable},
         {"the id's directory lies outside the file", 2,
          [](PeBytes& pe) { pe.put32(pe.resourceDirectory + 20, 0x80FFFFF0u); }, ManifestState::Unreadable},
-        {"an implausible number of entries", 2,
-         [](PeBytes& pe) { pe.put16(pe.resourceDirectory + 24 + 12, 0xFFFF); }, ManifestState::Unreadable},
+        {"an implausible number of entries", 2, [](PeBytes& pe) { pe.put16(pe.resourceDirectory + 24 + 12, 0xFFFF); },
+         ManifestState::Unreadable},
         {"the manifest's text lies outside the file", 2,
          [](PeBytes& pe) { pe.put32(pe.manifestDataEntry, 0x7FFF0000); }, ManifestState::Unreadable},
-        {"an oversized manifest", 2,
-         [](PeBytes& pe) { pe.put32(pe.manifestDataEntry + 4, kMaxManifestBytes + 1); }, ManifestState::Unreadable},
+        {"an oversized manifest", 2, [](PeBytes& pe) { pe.put32(pe.manifestDataEntry + 4, kMaxManifestBytes + 1); },
+         ManifestState::Unreadable},
         {"the manifest's text cut short", 2, [](PeBytes& pe) { pe.put32(pe.manifestDataEntry + 4, 100); },
          ManifestState::Unreadable},
     };

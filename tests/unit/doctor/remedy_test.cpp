@@ -55,8 +55,8 @@ TEST(RemedyTest, EachDllAndFaultGetsItsRemedy) {
 }
 
 TEST(RemedyTest, CompilerRuntimesAreTheTablesRows) {
-    for (const char* dll : {"vcruntime140.dll", "msvcp140_2.dll", "ucrtbased.dll", "api-ms-win-crt-heap-l1-1-0.dll",
-                            "msvcr90.dll"}) {
+    for (const char* dll :
+         {"vcruntime140.dll", "msvcp140_2.dll", "ucrtbased.dll", "api-ms-win-crt-heap-l1-1-0.dll", "msvcr90.dll"}) {
         EXPECT_TRUE(isCompilerRuntime(dll)) << dll;
     }
     for (const char* dll : {"msvcrt.dll", "KERNEL32.dll", "api-ms-win-core-synch-l1-2-0.dll", "vcruntime.dll"}) {

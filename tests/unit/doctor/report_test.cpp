@@ -97,7 +97,8 @@ TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {
 TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
     InstallationFacts facts = goodInstallation();
     facts.mainApplication.pe.defect = PeDefect::Missing;
-    facts.library.pe.image.exports = exportTable({"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum"});
+    facts.library.pe.image.exports =
+        exportTable({"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum"});
     facts.load = {LoadCheck::Failed, 193, u"Bad \"image\""};
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string json = formatJson(facts, diagnose(facts));

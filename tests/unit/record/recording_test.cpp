@@ -53,8 +53,10 @@ TEST(RecordingTest, AWholeLibraryBecomesItsScenario) {
     const std::vector<unsigned char> camera = deviceRecord("Cam\n\"1\"", "SN-1");
     ScriptedWorkers workers;
     workers.runs = {
-        {WorkerEnd::Finished, "call ORVI_GetDeviceNum\nanswer -1\ncall ORVI_GetDeviceNum\nanswer 1\n"
-                              "call ORVI_GetDeviceList\nlist 2 set\nreadable 590\nbytes " + record(camera) + "\ndone\n"},
+        {WorkerEnd::Finished,
+         "call ORVI_GetDeviceNum\nanswer -1\ncall ORVI_GetDeviceNum\nanswer 1\n"
+         "call ORVI_GetDeviceList\nlist 2 set\nreadable 590\nbytes " +
+             record(camera) + "\ndone\n"},
         {WorkerEnd::Finished, "call ORVI_IsUSB30 0\nanswer 1\ncall ORVI_GetPType 0\nanswer -7\ndone\n"},
         {WorkerEnd::Finished, "call ORVI_IsCameraReady 0\nanswer 0\ndone\n"},
     };
@@ -64,7 +66,8 @@ TEST(RecordingTest, AWholeLibraryBecomesItsScenario) {
     EXPECT_EQ(scenarioText(recording), std::string(kHeader) +
                                            "pending 1\ncount 1\nlist-count 2\ncamera\n"
                                            "  # 2A1B:0000 name \"Cam\\x0A\\x221\\x22\" sn \"SN-1\"\n"
-                                           "  record " + record(camera) + "\n  usb30 1\n  ptype -7\n  ready 0\n");
+                                           "  record " +
+                                           record(camera) + "\n  usb30 1\n  ptype -7\n  ready 0\n");
     ASSERT_EQ(workers.tasks.size(), 3u);
     EXPECT_EQ(workers.tasks[1].calls, (std::vector<std::string>{"ORVI_IsUSB30", "ORVI_GetPType"}));
 }
@@ -172,8 +175,7 @@ TEST(RecordingTest, MaskedSerialsKeepTheirLengthAndTerminatorAndNamesStay) {
     Recording recording;
     std::vector<unsigned char> terminated = deviceRecord("Name", "AB12");
     terminated[CAMSUB_RECORD_SN_OFFSET + 5] = 'Z';  // behind the terminator
-    const std::vector<unsigned char> unterminated =
-        deviceRecord("Other", std::string(CAMSUB_RECORD_SN_SIZE, '7'));
+    const std::vector<unsigned char> unterminated = deviceRecord("Other", std::string(CAMSUB_RECORD_SN_SIZE, '7'));
     recording.records = terminated;
     recording.records.insert(recording.records.end(), unterminated.begin(), unterminated.end());
     // The array ends two bytes into the third record's serial number.

@@ -87,8 +87,8 @@ TEST_F(WorkerSessionTest, ListPollsAsTheSubprogramDoesThenReadsWhatIsReadable) {
         for (int i = 1; i < CAMSUB_DEVICE_RECORD_SIZE; ++i) rest += "AB";
         return rest;
     }();
-    EXPECT_EQ(lines, (Lines{"absent ORVI_GetPType", "absent ORVI_IsCameraReady", "call ORVI_GetDeviceNum",
-                            "answer -1", "call ORVI_GetDeviceNum", "answer -1", "call ORVI_GetDeviceNum", "answer 2",
+    EXPECT_EQ(lines, (Lines{"absent ORVI_GetPType", "absent ORVI_IsCameraReady", "call ORVI_GetDeviceNum", "answer -1",
+                            "call ORVI_GetDeviceNum", "answer -1", "call ORVI_GetDeviceNum", "answer 2",
                             "call ORVI_GetDeviceList", "list 2 set", "readable 593", "bytes " + first, "bytes ABABAB",
                             "done"}));
     EXPECT_EQ(library.sleeps, (std::vector<std::uint32_t>{100, 100}));
