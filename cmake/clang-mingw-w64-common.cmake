@@ -3,8 +3,8 @@
 # Debian's MinGW-w64 headers and its g++ runtime (libstdc++, libgcc, posix
 # thread model), and lld links: it writes the PDB of each shipped program
 # (cmake/ShippedPrograms.cmake). The resources go through the MinGW-w64
-# windres, the other binary tools are the MinGW-w64 binutils, except objcopy and strip:
-# llvm-objcopy rewrites an lld-linked file and keeps its debug directory valid.
+# windres, objdump is the MinGW-w64 one; objcopy and strip are LLVM's, which
+# rewrite an lld-linked file and keep its debug directory valid.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CAMSUB_MINGW_GCC_DIR /usr/lib/gcc/${CAMSUB_MINGW_TRIPLE}/12-posix)
 # The MinGW-w64 tree as the system root: without it clang also searches the
