@@ -5,54 +5,65 @@
 # checks of the executable files (tests/executable_file), the packages
 # (cmake/package/prepare_packages.cmake) and scripts/test.
 #
-# What is installed is what ships: each binary is installed stripped of its
-# debug information and symbol table, aligned for a signature
-# (package/align_for_signature.py); a shipped program also carries a debug
-# link (name and CRC-32) to its symbols/<name>.debug, installed beside it as
-# the component `symbols`. The binaries in the build's bin/ folder keep their
-# debug information for debugging the build and for the tests.
+# What is installed is what ships. A shipped program is linked by clang's
+# toolchain (lld) with CodeView debug information into bin/<name>.pdb, and its
+# linked file is made its shipped form in place: without debug sections, padded
+# for a signature (package/align_for_signature.py). So the file the tests run
+# is the file the packages hold; its CodeView record names the PDB by file
+# name, with the PDB's GUID and age. Installed: the program in bin/ (component
+# `product`), its PDB beside it (component `symbols`). The second compiler
+# (g++) builds the programs without symbols. The stand-ins are installed as a
+# stripped copy (camsub_install_stripped).
 set(CAMSUB_SHIPPED_PROGRAMS_FILE ${CMAKE_BINARY_DIR}/shipped-programs.txt)
+# camsub_shipped builds everything that is installed; camsub_shipped_programs
+# the shipped programs only (what the second compiler builds).
 add_custom_target(camsub_shipped ALL)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/symbols)
+add_custom_target(camsub_shipped_programs)
+add_dependencies(camsub_shipped camsub_shipped_programs)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CAMSUB_DEBUG_INFO_OPTIONS -g -gcodeview)
+else()
+  set(CAMSUB_DEBUG_INFO_OPTIONS)
+endif()
 
-# camsub_install_stripped(<target> DESTINATION <folder> COMPONENT <component>
-#                         [SYMBOLS]): installs the target's binary stripped and
-# aligned, as it ships; with SYMBOLS its debug information is written to
-# symbols/<name>.debug, linked from the binary and installed beside it as the
-# component `symbols`.
+# camsub_install_stripped(<target> DESTINATION <folder> COMPONENT <component>):
+# installs the target's binary stripped of its debug information and symbol
+# table, and aligned.
 function(camsub_install_stripped target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "SYMBOLS" "DESTINATION;COMPONENT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESTINATION;COMPONENT" "")
   camsub_binary_name(${target} output_name file_name)
   set(stripped ${CMAKE_BINARY_DIR}/stripped/${arg_DESTINATION}/${file_name})
-  set(commands)
-  set(outputs ${stripped})
-  set(link)
-  if(arg_SYMBOLS)
-    set(symbols ${CMAKE_BINARY_DIR}/symbols/${output_name}.debug)
-    list(APPEND outputs ${symbols})
-    # objcopy stamps what it writes with SOURCE_DATE_EPOCH, else with the time
-    # of the build; 0 is the linked executable's own.
-    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
-      ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols})
-    set(link --add-gnu-debuglink=${symbols})
-    install(FILES ${symbols} DESTINATION ${arg_DESTINATION} COMPONENT symbols)
-  endif()
-  # The shipped binary carries the release's time (cmake/Version.cmake).
-  set(epoch ${CAMSUB_SOURCE_DATE_EPOCH})
-  if(epoch STREQUAL "")
-    set(epoch 0)
-  endif()
-  add_custom_command(OUTPUT ${outputs}
-    ${commands}
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-            ${CMAKE_OBJCOPY} --strip-all ${link} $<TARGET_FILE:${target}> ${stripped}
+  add_custom_command(OUTPUT ${stripped}
+    COMMAND ${CMAKE_OBJCOPY} --strip-all $<TARGET_FILE:${target}> ${stripped}
     COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/package/align_for_signature.py ${stripped}
     DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/package/align_for_signature.py
     COMMENT "Shipped form of ${file_name}"
     VERBATIM)
-  add_custom_target(${target}_stripped DEPENDS ${outputs})
+  add_custom_target(${target}_stripped DEPENDS ${stripped})
   add_dependencies(camsub_shipped ${target}_stripped)
   install(PROGRAMS ${stripped} DESTINATION ${arg_DESTINATION} COMPONENT ${arg_COMPONENT})
+endfunction()
+
+# camsub_ship_as_linked(<target>): the target's linked file becomes its shipped
+# form (see above), installed into bin/ with its PDB.
+function(camsub_ship_as_linked target)
+  camsub_binary_name(${target} output_name file_name)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # lld names the PDB after the linked file; an empty name asks for that.
+    target_link_options(${target} PRIVATE -Wl,--pdb=)
+    # The runtime libraries bring DWARF sections of their own, which lld keeps.
+    set(strip COMMAND ${CMAKE_OBJCOPY} --strip-debug $<TARGET_FILE:${target}>)
+    install(FILES ${CMAKE_BINARY_DIR}/bin/${output_name}.pdb DESTINATION bin COMPONENT symbols)
+  else()
+    target_link_options(${target} PRIVATE -s)
+    set(strip)
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    ${strip}
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/package/align_for_signature.py $<TARGET_FILE:${target}>
+    VERBATIM)
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION bin COMPONENT product)
+  add_dependencies(camsub_shipped_programs ${target})
 endfunction()
 
 # camsub_add_shipped_program(<name> [LIBRARY] DESCRIPTION <text>
@@ -61,8 +72,8 @@ endfunction()
 # DLL <name>.dll, built from SOURCES with the product's options, linked
 # statically to LINK and the C and C++ runtimes, with its version resource
 # (and an executable with its manifest), into the bin folder; registered,
-# installed stripped into bin/ (component `product`) with its symbols
-# (component `symbols`), and its file checked by tests/executable_file.
+# shipped as linked (camsub_ship_as_linked), and its file checked by
+# tests/executable_file.
 function(camsub_add_shipped_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "LIBRARY" "DESCRIPTION" "SOURCES;LINK")
   if(arg_LIBRARY)
@@ -75,9 +86,10 @@ function(camsub_add_shipped_program name)
   endif()
   camsub_add_program_resources(${name} DESCRIPTION "${arg_DESCRIPTION}")
   target_link_libraries(${name} PRIVATE ${arg_LINK})
-  target_compile_options(${name} PRIVATE ${CAMSUB_PRODUCT_OPTIONS} $<$<COMPILE_LANGUAGE:C,CXX>:-g>)
+  target_compile_options(${name} PRIVATE ${CAMSUB_PRODUCT_OPTIONS}
+    "$<$<COMPILE_LANGUAGE:C,CXX>:${CAMSUB_DEBUG_INFO_OPTIONS}>")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  camsub_install_stripped(${name} DESTINATION bin COMPONENT product SYMBOLS)
+  camsub_ship_as_linked(${name})
   set_property(GLOBAL APPEND PROPERTY CAMSUB_SHIPPED_PROGRAMS ${name})
 endfunction()
 
@@ -100,7 +112,7 @@ function(camsub_finish_shipped_programs)
     get_target_property(type ${target} TYPE)
     cmake_path(IS_PREFIX CAMSUB_PRODUCT_SOURCE_DIR "${source_dir}" in_product)
     if(in_product AND type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY)$")
-      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-g>)
+      target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${CAMSUB_DEBUG_INFO_OPTIONS}>")
     endif()
   endforeach()
   get_property(programs GLOBAL PROPERTY CAMSUB_SHIPPED_PROGRAMS)

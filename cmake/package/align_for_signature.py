@@ -23,9 +23,9 @@ def pe_checksum(image: bytes, checksum_offset: int) -> int:
 def align(path: str) -> None:
     with open(path, "rb") as file:
         image = bytearray(file.read())
-    if len(image) % 8 == 0:
-        return
-    image += bytes(8 - len(image) % 8)
+    # The checksum is set also where no padding is needed: a signature tool
+    # writes it, so the file with its signature removed has it.
+    image += bytes(-len(image) % 8)
     (pe_header,) = struct.unpack_from("<I", image, 0x3C)
     if image[pe_header:pe_header + 4] != b"PE\0\0":
         sys.exit(f"{path}: not a PE file")
