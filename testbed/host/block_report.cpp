@@ -113,6 +113,13 @@ std::string_view processEnd(CamsubClientEnd end) {
     }
 }
 
+// Where a run terminated at the time-out was, when its note could be read.
+std::string jsonHang(const CamsubClientResult& run) {
+    if (run.end != CAMSUB_CLIENT_TIMED_OUT || !run.hangKnown) return "null";
+    return concat(format("{\"command\": %d, \"device\": %d, \"export\": ", run.hangCommand, run.hangDevice),
+                  run.hangExport != nullptr ? jsonString(run.hangExport) : std::string("null"), "}");
+}
+
 }  // namespace
 
 std::string describeChildEnd(const CamsubClientResult& run) {
@@ -171,7 +178,8 @@ std::string formatJson(const RunReport& report) {
                   format("\"exitCode\": %u, ", run.exitCode), "\"run\": \"", camsub_client_end_name(run.end),
                   "\", \"description\": ", jsonString(describeChildEnd(run)), ",\n    ",
                   jsonBytes("output", std::string_view(run.output, run.outputLength)), ",\n    ",
-                  jsonBytes("errorOutput", std::string_view(run.errorOutput, run.errorOutputLength)), "},\n");
+                  jsonBytes("errorOutput", std::string_view(run.errorOutput, run.errorOutputLength)), ",\n    ",
+                  "\"hang\": ", jsonHang(run), "},\n");
     if (!report.mapping) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
     out += concat("  \"mapping\": {\"name\": ", jsonString(report.mapping->name), ", \"kind\": \"",
                   report.mapping->kind, format("\", \"size\": %zu},\n", report.mapping->size));

@@ -204,15 +204,19 @@ TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTer
         std::vector<std::wstring> arguments;
         std::string lastLine;
         std::string where;
+        std::string json;  // camsub-host's "hang" in its --json report
         bool dumped;
     } cases[] = {
         // clang-format off
         {"in an export, dumped", "hang ORVI_GetDeviceNum", {L"-c5"}, "makeDeviceList",
-         "in ORVI_GetDeviceNum, command 5, device 0", true},
+         "in ORVI_GetDeviceNum, command 5, device 0",
+         R"({"command": 5, "device": 0, "export": "ORVI_GetDeviceNum"})", true},
         {"in another export", "hang ORVI_IsCameraReady", {L"-d3", L"-c2"}, "Loading orviCAM_DLL:",
-         "in ORVI_IsCameraReady, command 2, device 3", false},
+         "in ORVI_IsCameraReady, command 2, device 3",
+         R"({"command": 2, "device": 3, "export": "ORVI_IsCameraReady"})", false},
         {"in the unload", "hang unload", {L"-d1", L"-c2"}, "Command 2  DeviceNo 1",
-         "outside the camera library, command 2, device 1", false},
+         "outside the camera library, command 2, device 1",
+         R"({"command": 2, "device": 1, "export": null})", false},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -220,7 +224,7 @@ TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTer
         writeScenario(folder, std::string(kOneCamera) + "fault " + c.fault + "\n");
         const TestFolder dumps;
         const TestFolder byVariable;
-        std::vector<std::wstring> arguments = {L"--timeout-ms", L"1500"};
+        std::vector<std::wstring> arguments = {L"--json", L"--timeout-ms", L"1500"};
         // A dump takes seconds under Wine: the other cases ask for none.
         std::optional<EnvironmentVariable> variable;
         if (c.dumped) {
@@ -239,6 +243,7 @@ TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTer
                                           c.where + "\r\n"),
                   std::string::npos)
             << result.errorOutput;
+        EXPECT_NE(result.output.find("\"hang\": " + c.json + "}"), std::string::npos) << result.output;
         if (!c.dumped) {
             EXPECT_EQ(result.errorOutput.find("camsub-host: hung subprogram"), std::string::npos) << result.errorOutput;
             continue;
