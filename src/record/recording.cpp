@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "orvizil/camsub_camera_library.h"
+#include "record/crash_kind.h"
 #include "record/worker_session.h"
 
 namespace camsub::record {
@@ -74,6 +75,7 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
     }
     std::string openCall;
     bool done = false;
+    std::optional<std::uint32_t> access;
     std::string_view output = run.output;
     while (!output.empty()) {
         const std::size_t end = std::min(output.find('\n'), output.size());
@@ -103,11 +105,16 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
             recording.noCount = true;
         } else if (word == "done") {
             done = true;
+        } else if (word == "access") {
+            if (const auto value = int32Of(rest); value && *value >= 0) access = static_cast<std::uint32_t>(*value);
         }
         // Anything else (a debugger's report of a crash) is not the worker's.
     }
     if (done || openCall.empty() || !isExport(openCall)) return;
-    if (run.end == WorkerEnd::Crashed) recording.faults[openCall] = CallFault::Crash;
+    if (run.end == WorkerEnd::Crashed) {
+        recording.faults[openCall] = CallFault::Crash;
+        if (const auto kind = crashKindFor(run.exitCode, access)) recording.crashKinds[openCall] = *kind;
+    }
     if (run.end == WorkerEnd::TimedOut) recording.faults[openCall] = CallFault::Hang;
 }
 

@@ -19,7 +19,8 @@ enum class WorkerEnd { Finished, Crashed, TimedOut, NotStarted };
 
 struct WorkerRun {
     WorkerEnd end = WorkerEnd::NotStarted;
-    std::string output;  // the worker's lines (see worker_session.h), and whatever else reached its stdout
+    std::string output;          // the worker's lines (see worker_session.h), and whatever else reached its stdout
+    std::uint32_t exitCode = 0;  // when it ended by itself: for a crash, the exception's code
 };
 
 // Starts one worker on a task and waits until it says "done", ends, or stays
@@ -50,6 +51,8 @@ struct Recording {
     std::vector<unsigned char> records;       // the readable bytes of the record array
     std::vector<DeviceAnswers> devices;       // by device number
     std::map<std::string, CallFault> faults;  // by export: the call that crashed or never returned
+    // By export: a crash's kind as a scenario names it, where it is not the default.
+    std::map<std::string, std::string> crashKinds;
 };
 
 // Runs the workers for `arguments` and gathers what they found. Stops early

@@ -57,6 +57,14 @@ std::optional<std::int32_t> scenarioCount(const Recording& recording) {
     return recording.listCount;
 }
 
+// The kind of a crash in `exportName` as `before`KIND`after`, where it is not
+// the scenario's default; "" otherwise.
+std::string kindOf(const Recording& recording, const std::string& exportName, std::string_view before,
+                   std::string_view after) {
+    const auto kind = recording.crashKinds.find(exportName);
+    return kind == recording.crashKinds.end() ? std::string() : std::string(before) + kind->second + std::string(after);
+}
+
 }  // namespace
 
 std::string scenarioText(const Recording& recording) {
@@ -93,7 +101,8 @@ std::string scenarioText(const Recording& recording) {
         if (answers.ready) out += "  ready " + std::to_string(*answers.ready) + "\n";
     }
     for (const auto& [name, fault] : recording.faults) {
-        out += std::string("fault ") + (fault == CallFault::Crash ? "crash " : "hang ") + name + "\n";
+        out += std::string("fault ") + (fault == CallFault::Crash ? "crash " : "hang ") + name +
+               kindOf(recording, name, " ", "") + "\n";
     }
     return out;
 }
@@ -122,8 +131,8 @@ std::string summaryText(const Recording& recording, std::string_view file, bool 
     out += "  devices asked: " + std::to_string(recording.devices.size()) + "\n";
     std::string faults;
     for (const auto& [name, fault] : recording.faults) {
-        faults +=
-            (faults.empty() ? "" : ", ") + std::string(fault == CallFault::Crash ? "crash in " : "hang in ") + name;
+        faults += (faults.empty() ? "" : ", ") + std::string(fault == CallFault::Crash ? "crash in " : "hang in ") +
+                  name + kindOf(recording, name, " (", ")");
     }
     out += "  faults: " + (faults.empty() ? std::string("none") : faults) + "\n";
     out += std::string("  serial numbers: ") + (serialsMasked ? "masked" : "as the library gave them") + "\n";

@@ -15,6 +15,8 @@
 //   bytes HEX            the readable bytes of the record array, up to one record a line
 //   no-count             ORVI_GetDeviceNum still answered -1 after the last poll
 //   done                 the task ended normally; the worker may be ended now
+//   access N             just before the worker ends on an access violation: read (0),
+//                        write (1) or execute (8); the exception's code is its exit code
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -72,6 +73,28 @@ TEST_F(RecordCliE2eTest, WrongArgumentsAreRefusedBeforeAnythingIsDone) {
 }
 
 // The masked recording replays with the serial numbers' length and terminator.
+// The kind of each crash comes from how the worker ended: an access violation
+// by what it did, other faults by their exception code.
+TEST_F(RecordCliE2eTest, EachCrashIsRecordedWithItsKind) {
+    installCameraLibrary(folder);
+    const std::string faults =
+        "fault crash ORVI_GetDeviceList read-violation\n"
+        "fault crash ORVI_IsCameraReady breakpoint\n"
+        "fault crash ORVI_IsUSB30 execute-violation\n";
+    writeScenario(folder, "camera\nname Cam\nsn S\n" + faults);
+    const std::filesystem::path out = folder.path() / L"recorded.scenario";
+
+    const RunResult recorded = record({L"--out", out.wstring(), L"--devices", L"1"});
+
+    ASSERT_EQ(recorded.exitCode, 0u) << recorded.errorOutput;
+    const std::string text = readFile(out);
+    EXPECT_EQ(text.substr(std::min(text.find("fault"), text.size())), faults) << text;
+    EXPECT_NE(recorded.output.find("faults: crash in ORVI_GetDeviceList (read-violation), crash in "
+                                   "ORVI_IsCameraReady (breakpoint), crash in ORVI_IsUSB30 (execute-violation)"),
+              std::string::npos)
+        << recorded.output;
+}
+
 TEST_F(RecordCliE2eTest, MaskedSerialsReplayWithTheirLengthAndTheNamesAsTheyWere) {
     installCameraLibrary(folder);
     writeScenario(folder, "camera\nname Cam A\nsn ZC4K-000117\ncamera\nname Cam B\nsn Q\nfault unterminated-sn 1\n");

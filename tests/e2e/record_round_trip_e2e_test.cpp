@@ -64,6 +64,9 @@ const RoundTrip kRoundTrips[] = {
     {"AbsentExports", cameras(2) + "absent ORVI_GetPType\nabsent ORVI_GetDeviceNum\n", 2},
     {"BuiltWithoutAnExport", cameras(2), 2, {}, L"without-IsCameraReady"},
     {"CrashInAnExport", cameras(2) + "fault crash ORVI_GetPType\n", 2},
+    // Each crash replays with the exception code the library ended with.
+    {"CrashKinds", cameras(1) + "fault crash ORVI_GetPType divide-by-zero\nfault crash ORVI_IsCameraReady breakpoint\n",
+     1},
     {"HangInAnExport", cameras(2) + "fault hang ORVI_IsCameraReady\n", 2, L"-c2"},
 };
 

@@ -43,9 +43,19 @@ void writeLine(std::string_view line) {
 }
 
 // A crash of the library ends the worker at once with the exception's code,
-// without a debugger and without unloading anything.
+// without a debugger and without unloading anything. An access violation
+// first says whether it read, wrote or executed: one fixed line, written
+// without the heap, whatever state the library left the process in.
 LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS* exception) {
-    ::TerminateProcess(::GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 1 &&
+        record.ExceptionInformation[0] <= 9) {
+        char line[] = "access 0\n";
+        line[7] = static_cast<char>('0' + record.ExceptionInformation[0]);
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
+    }
+    ::TerminateProcess(::GetCurrentProcess(), record.ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

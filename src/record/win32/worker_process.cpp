@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "record/crash_kind.h"
 #include "winapi/scoped_handle.h"
 #include "winapi/wide_text.h"
 
@@ -91,8 +92,8 @@ WorkerRun WorkerProcesses::run(const WorkerTask& task) {
     drainAvailable(output.get(), result.output);
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.get(), &exitCode);
-    // An unhandled exception ends a process with its NTSTATUS (0xC0000005 ...).
-    result.end = exitCode >= 0xC0000000u ? WorkerEnd::Crashed : WorkerEnd::Finished;
+    result.exitCode = exitCode;
+    result.end = isExceptionCode(exitCode) ? WorkerEnd::Crashed : WorkerEnd::Finished;
     return result;
 }
 

@@ -76,20 +76,39 @@ TEST(RecordingTest, ACallWithoutAnswerInAWorkerThatCrashedOrHungIsThatExportsFau
     const struct {
         const char* name;
         WorkerEnd end;
+        std::uint32_t exitCode;
         std::string output;
         std::string faults;
     } cases[] = {
-        {"crash, a debugger's report after it", WorkerEnd::Crashed,
+        // clang-format off
+        {"crash, a debugger's report after it", WorkerEnd::Crashed, 0xC0000005u,
          "call ORVI_GetDeviceNum\nanswer -1\ncall ORVI_GetDeviceNum\nUnhandled exception: page fault\n",
          "fault crash ORVI_GetDeviceNum\n"},
-        {"hang", WorkerEnd::TimedOut, "call ORVI_GetDeviceNum\n", "fault hang ORVI_GetDeviceNum\n"},
-        {"ended after its last answer", WorkerEnd::Crashed, "call ORVI_GetDeviceNum\nanswer 0\n", ""},
-        {"done, then hung while unloading", WorkerEnd::Finished, "call ORVI_GetDeviceNum\nanswer 0\ndone\n", ""},
+        {"a write, the default kind", WorkerEnd::Crashed, 0xC0000005u, "call ORVI_GetDeviceNum\naccess 1\n",
+         "fault crash ORVI_GetDeviceNum\n"},
+        {"a read", WorkerEnd::Crashed, 0xC0000005u, "call ORVI_GetDeviceNum\naccess 0\n",
+         "fault crash ORVI_GetDeviceNum read-violation\n"},
+        {"an execution", WorkerEnd::Crashed, 0xC0000005u, "call ORVI_GetDeviceNum\naccess 8\n",
+         "fault crash ORVI_GetDeviceNum execute-violation\n"},
+        {"a division by zero", WorkerEnd::Crashed, 0xC0000094u, "call ORVI_GetDeviceNum\n",
+         "fault crash ORVI_GetDeviceNum divide-by-zero\n"},
+        {"an illegal instruction", WorkerEnd::Crashed, 0xC000001Du, "call ORVI_GetDeviceNum\n",
+         "fault crash ORVI_GetDeviceNum illegal-instruction\n"},
+        {"a stack overflow", WorkerEnd::Crashed, 0xC00000FDu, "call ORVI_GetDeviceNum\n",
+         "fault crash ORVI_GetDeviceNum stack-overflow\n"},
+        {"a breakpoint", WorkerEnd::Crashed, 0x80000003u, "call ORVI_GetDeviceNum\n",
+         "fault crash ORVI_GetDeviceNum breakpoint\n"},
+        {"a code the simulator has no kind for", WorkerEnd::Crashed, 0xC0000409u, "call ORVI_GetDeviceNum\n",
+         "fault crash ORVI_GetDeviceNum\n"},
+        {"hang", WorkerEnd::TimedOut, 0, "call ORVI_GetDeviceNum\n", "fault hang ORVI_GetDeviceNum\n"},
+        {"ended after its last answer", WorkerEnd::Crashed, 0xC0000094u, "call ORVI_GetDeviceNum\nanswer 0\n", ""},
+        {"done, then hung while unloading", WorkerEnd::Finished, 0, "call ORVI_GetDeviceNum\nanswer 0\ndone\n", ""},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedWorkers workers;
-        workers.runs = {{c.end, c.output}};
+        workers.runs = {{c.end, c.output, c.exitCode}};
 
         const Recording recording = recordLibrary(workers, withDevices(0));
 
