@@ -9,10 +9,6 @@
 
 namespace camsub::record {
 
-// An unhandled exception's code ends the worker; its exit code is that code,
-// whose top bit is set (0xC0000005, or 0x80000003 for a breakpoint).
-inline constexpr bool isExceptionCode(std::uint32_t exitCode) { return (exitCode & 0x80000000u) != 0; }
-
 // The kind for an exception `code`; `access` is an access violation's
 // read (0), write (1) or execute (8). Nothing for a write, the scenario's
 // default kind, and for a code the simulator has no kind for, which it plays
