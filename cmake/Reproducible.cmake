@@ -3,20 +3,20 @@
 # information and __FILE__ under fixed names.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The shipped build. Each binary carries the release's time as its time
-  # stamp (cmake/Version.cmake). Its compile and link commands name the
-  # folders relative to the build folder (cmake/relative-paths), the same
-  # wherever the sources lie when the build folder lies at the same place
-  # relative to them; the debug information resolves them against fixed
-  # names. lld resolves the objects' relative paths in the PDB against a fixed
-  # name too, and the executable names its PDB by file name only.
+  # stamp (cmake/Version.cmake). Its compile and link commands name no folder
+  # of the machine (cmake/relative-paths): the build folder is `.`, and the
+  # sources are reached through the link `source-tree` in the build folder,
+  # so the commands are the same wherever the sources and the build lie; the
+  # debug information resolves both against fixed names. lld resolves the
+  # objects' relative paths in the PDB against a fixed name too, and the
+  # executable names its PDB by file name only.
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/source-tree SYMBOLIC)
   set(relative_paths "${PROJECT_SOURCE_DIR}/cmake/relative-paths ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}")
   set_property(GLOBAL PROPERTY RULE_LAUNCH_COMPILE "${relative_paths}")
   set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${relative_paths}")
-  file(RELATIVE_PATH to_source ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  string(REGEX REPLACE "/$" "" to_source "${to_source}")
   add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-compilation-dir=/orviZILCAMSub-build>"
-    "$<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-prefix-map=${to_source}=/orviZILCAMSub>")
+    "$<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-prefix-map=source-tree=/orviZILCAMSub>")
   set(epoch ${CAMSUB_SOURCE_DATE_EPOCH})
   if(epoch STREQUAL "")
     set(epoch 0)
