@@ -234,7 +234,7 @@ TEST_F(CameraFaultLineE2eTest, AHungRunIsPlacedAndDumpedByTheParentBeforeItIsTer
         arguments.push_back(L"--");
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-        const RunResult result = runProgram(host, arguments, folder.path(), kDumpTimeout);
+        const RunResult result = runHost(host, arguments, folder.path(), kDumpTimeout);
 
         EXPECT_EQ(result.exitCode, 124u) << result.errorOutput;
         EXPECT_NE(result.errorOutput.find("camsub-host: its last line was \"" + c.lastLine +

@@ -154,7 +154,7 @@ TEST_F(CameraFaultE2eTest, ACrashingOrHangingLibraryNeverTakesTheParentDown) {
         std::filesystem::remove(folder.path() / L"ORVIZIL_CAM.calls.log");
 
         const RunResult result =
-            runProgram(host, {L"--fill", L"0xAB", L"--timeout-ms", L"1500", L"--", L"-d2", c.command}, folder.path());
+            runHost(host, {L"--fill", L"0xAB", L"--timeout-ms", L"1500", L"--", L"-d2", c.command}, folder.path());
 
         EXPECT_EQ(result.end, ChildEnd::Exited) << "the parent itself must end normally";
         EXPECT_EQ(result.exitCode, c.hostExitCode) << result.output << result.errorOutput;

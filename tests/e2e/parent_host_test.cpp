@@ -25,7 +25,7 @@ protected:
     }
 
     RunResult runHost(const std::vector<std::wstring>& arguments) {
-        return runProgram(host_, arguments, folder_.path());
+        return e2e::runHost(host_, arguments, folder_.path());
     }
 
     TestFolder folder_;

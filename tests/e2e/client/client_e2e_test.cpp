@@ -56,6 +56,10 @@ protected:
 
     static Result run(const CamsubClientRequest& r) {
         Result result(camsub_client_run(&r));
+        if (result && result->end == CAMSUB_CLIENT_NOT_STARTED && result->systemError == kStartDiedInEmulator) {
+            reportStartRetry("the subprogram started by camsub_client", result->message);
+            result.reset(camsub_client_run(&r));
+        }
         if (!result) ADD_FAILURE() << "no result";
         return result;
     }
@@ -339,7 +343,7 @@ TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
             for (int k = 0; k < kRunsEach; ++k) {
                 // Command 1 on device 0 and command 5, interleaved, so a crossed block shows.
                 const CamsubClientRequest r = (t + k) % 2 ? request(1, 0) : request(5, 1);
-                results[t].emplace_back(camsub_client_run(&r));
+                results[t].push_back(run(r));
             }
         });
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <iterator>
 #include <system_error>
 
@@ -59,6 +60,11 @@ std::optional<ParentBlock> makeBlock(const BlockRequest& request) {
     return std::move(*block);
 }
 
+void reportStartRetry(std::string_view what, std::string_view failure) {
+    std::cout << "[ RETRY    ] " << what << " died inside Wine's start-up before it ran (" << failure
+              << "); starting it once more" << std::endl;
+}
+
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                      const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
     client::ProcessRequest request;
@@ -67,7 +73,28 @@ RunResult runProgram(const std::filesystem::path& program, const std::vector<std
     request.workingDirectory = workingDirectory.wstring();
     request.timeoutMs = static_cast<std::uint32_t>(timeout.count());
     RunResult result = client::runProcess(request);
+    if (result.end == ChildEnd::NotStarted && result.systemError == kStartDiedInEmulator) {
+        reportStartRetry(program.filename().string(), result.failure);
+        result = client::runProcess(request);
+    }
     if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
+    return result;
+}
+
+RunResult runHost(const std::filesystem::path& host, const std::vector<std::wstring>& arguments,
+                  const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
+    constexpr std::uint32_t kHostCouldNotStart = 126;
+    const std::string emulatorStartDeath = "system error " + std::to_string(kStartDiedInEmulator) + ":";
+    RunResult result = runProgram(host, arguments, workingDirectory, timeout);
+    const auto diedAtStart = [&](const RunResult& run) {
+        return run.end == ChildEnd::Exited && run.exitCode == kHostCouldNotStart &&
+               (run.errorOutput.find(emulatorStartDeath) != std::string::npos ||
+                run.output.find(emulatorStartDeath) != std::string::npos);
+    };
+    if (diedAtStart(result)) {
+        reportStartRetry("the subprogram started by camsub-host", result.errorOutput + result.output);
+        result = runProgram(host, arguments, workingDirectory, timeout);
+    }
     return result;
 }
 

@@ -70,11 +70,27 @@ std::wstring uniqueBlockName();
 // set); nullopt, and a failed test, when it cannot be made.
 std::optional<ParentBlock> makeBlock(const BlockRequest& request);
 
+// Under Wine, a new process now and then dies inside the emulator's own
+// start-up, before any of the program's code runs, and CreateProcessW fails
+// with ERROR_INTERNAL_ERROR (1359). The runners below start such a program
+// once more, after a line in the test's output that says so; nothing else is
+// ever tried again (an exit code, a time-out, a wrong byte).
+inline constexpr std::uint32_t kStartDiedInEmulator = 1359;
+
+// Writes the line that says a start is tried again, and why.
+void reportStartRetry(std::string_view what, std::string_view failure);
+
 // Runs `program` with `arguments` in `workingDirectory`, capturing stdout and
 // stderr exactly; terminates it after `timeout` (end == TimedOut).
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                      const std::filesystem::path& workingDirectory,
                      std::chrono::milliseconds timeout = kDefaultTimeout);
+
+// Runs camsub-host (`host`) as runProgram does; when camsub-host could not
+// start the subprogram because its start died in the emulator (exit code 126,
+// system error 1359), camsub-host is run once more.
+RunResult runHost(const std::filesystem::path& host, const std::vector<std::wstring>& arguments,
+                  const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout = kDefaultTimeout);
 
 // Runs the folder's copy of orviZILCAMSub.exe with the folder as its working directory.
 RunResult runSubprogram(const TestFolder& folder, const std::vector<std::wstring>& arguments,
