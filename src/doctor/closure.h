@@ -75,7 +75,9 @@ struct ClosureModule {
     PeDefect defect = PeDefect::Missing;
     std::uint16_t machine = 0;  // when its headers were read
     std::size_t depth = 0;      // 0 for the library
-    bool delayLoaded = false;   // reached only through delay-load imports
+    // No chain of static imports (and of the forwarders they go through)
+    // leads to it from the library: the loader loads it only on a first use.
+    bool delayLoaded = false;
     // For SideBySide and SideBySideUnverified: why, the assembly the manifest
     // names, and whose manifest it is: the importer's own, or, for an
     // importer without one, the one in force when it is loaded.
@@ -91,7 +93,7 @@ struct MissingFunction {
     std::size_t importer = 0;
     std::size_t provider = 0;  // the module the import names
     ImportedFunction function;
-    bool delayLoaded = false;
+    bool delayLoaded = false;  // imported by a delay import (the importer itself may be delay-loaded too)
     // Where the lookup ended, when a forwarder led on from the provider, and the function looked for there.
     std::size_t lacking = 0;
     ImportedFunction lackingFunction;

@@ -306,10 +306,13 @@ private:
             text += u" which " + lacking.path + u" does not export";
         }
         text += u": " + remedy(lacking.name, DllFault::FunctionMissing, facts_.closure.machine);
-        if (missing.delayLoaded) {
+        // A delay import fails on the function's first use; a static import of
+        // a delay-loaded module when that module is first loaded.
+        const ClosureModule& importer = modules[missing.importer];
+        if (missing.delayLoaded || importer.delayLoaded) {
             add("delay-function-missing", Severity::Warning, 0,
                 text + u"; the library loads, but fails when it first uses " +
-                    functionName(provider, missing.function));
+                    (missing.delayLoaded ? functionName(provider, missing.function) : widenBytes(importer.name)));
         } else {
             add("function-missing", Severity::Stop, kCameraCommands, std::move(text));
         }

@@ -435,6 +435,19 @@ TEST(DoctorE2eTest, AMissingDelayLoadedDllIsAWarningAndTheLibraryLoads) {
                                 "{\"id\":\"delay-import-missing\",\"severity\":\"warning\",\"stopsCommands\":[],"});
 }
 
+// What only a delay-loaded DLL needs is delay-loaded too: a function of a
+// newer system that it imports fails when the library first uses that DLL.
+TEST(DoctorE2eTest, AFunctionMissingBeneathADelayLoadedDllIsAWarningAndTheLibraryLoads) {
+    const RunResult table = doctor(L"delay-loaded-needs-newer-system", {L"--load"});
+    EXPECT_EQ(table.exitCode, 0u) << table.output;
+    expectParts(table.output,
+                {crlf("\n  imports           camsub_fixture_absent.dll: folder, delay-loaded\n"),
+                 "warning             camsub_fixture_absent.dll imports KERNEL32.dll!CamsubFixtureNewer which "
+                 "C:\\windows\\system32\\KERNEL32.dll does not export: ",
+                 "; the library loads, but fails when it first uses camsub_fixture_absent.dll\r\n",
+                 crlf("\n  load              loaded\n"), commandLines(true, true, true, true, true)});
+}
+
 // The library's embedded manifest names the 2008 C run-time, which Wine's
 // side-by-side store holds (its system folder has a copy too, which the
 // loader does not take), and the 2008 MFC, which neither holds.

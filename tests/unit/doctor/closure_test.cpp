@@ -238,6 +238,82 @@ TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
     EXPECT_TRUE(closure.missingFunctions[0].delayLoaded);
 }
 
+// A module is delay-loaded when no path of static imports (and of the
+// forwarders they go through) leads to it from the library, whatever order
+// the walk met the paths in.
+TEST(ClosureTest, WhatIsDelayLoadedIsDecidedOverEveryPath) {
+    const struct {
+        const char* name;
+        std::map<std::string, ImageRequest> dlls;
+        ImageRequest library;
+        std::vector<std::string> delayLoaded;
+        std::vector<std::string> loadedAtOnce;
+    } cases[] = {
+        {"a static path met after the delay-loaded one",
+         // b.dll, imported statically, leads to late.dll through c.dll, which
+         // the walk reaches only after it has gone below late.dll.
+         {{"b.dll", dll({"c.dll"})},
+          {"c.dll", dll({"late.dll"})},
+          {"late.dll", dll({"deep.dll"})},
+          {"deep.dll", dll({"deeper.dll"})},
+          {"deeper.dll", dll({})}},
+         [] {
+             ImageRequest library = dll({"b.dll"});
+             library.delayImports = {{"late.dll"}};
+             return library;
+         }(),
+         {},
+         {"b.dll", "late.dll", "c.dll", "deep.dll", "deeper.dll"}},
+        {"only through a delay-loaded DLL's own imports",
+         {{"late.dll", dll({"helper.dll"})}, {"helper.dll", dll({"deep.dll"})}, {"deep.dll", dll({})}},
+         [] {
+             ImageRequest library = dll({});
+             library.delayImports = {{"late.dll"}};
+             return library;
+         }(),
+         {"late.dll", "helper.dll", "deep.dll"},
+         {}},
+        {"a forwarder of a delay import",
+         {{"static.dll", dll({}, {"Now", "Later=forwarded.Target"})}, {"forwarded.dll", dll({}, {"Target"})}},
+         [] {
+             ImageRequest library = dll({{"static.dll", {"Now"}}});
+             library.delayImports = {{"static.dll", {"Later"}}};
+             return library;
+         }(),
+         {"forwarded.dll"},
+         {"static.dll"}},
+        {"a forwarder of a static import from a delay-loaded DLL",
+         {{"static.dll", dll({}, {"Now", "Later=forwarded.Target"})},
+          {"forwarded.dll", dll({}, {"Target"})},
+          {"late.dll", dll({{"static.dll", {"Later"}}})}},
+         [] {
+             ImageRequest library = dll({{"static.dll", {"Now"}}});
+             library.delayImports = {{"late.dll"}};
+             return library;
+         }(),
+         {"late.dll", "forwarded.dll"},
+         {"static.dll"}},
+        {"a forwarder of a static import",
+         {{"static.dll", dll({}, {"Now=forwarded.Target"})}, {"forwarded.dll", dll({}, {"Target"})}},
+         [] {
+             ImageRequest library = dll({{"static.dll", {"Now"}}});
+             library.delayImports = {{"forwarded.dll", {"Target"}}};
+             return library;
+         }(),
+         {},
+         {"static.dll", "forwarded.dll"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles files;
+        for (const auto& [name, request] : c.dlls) files.put(kFolder, name, request);
+        const Closure closure = walk(files, c.library);
+        for (const std::string& name : c.delayLoaded) EXPECT_TRUE(module(closure, name).delayLoaded) << name;
+        for (const std::string& name : c.loadedAtOnce) EXPECT_FALSE(module(closure, name).delayLoaded) << name;
+        EXPECT_EQ(closure.modules.size(), 1 + c.delayLoaded.size() + c.loadedAtOnce.size());
+    }
+}
+
 TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifiedNeverMissing) {
     const auto manifest = [](std::string dependencies) {
         return "<?xml version='1.0' encoding='UTF-8'?><assembly xmlns='urn:schemas-microsoft-com:asm.v1' "

@@ -273,6 +273,13 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
         module.depth = 2;
         return addModule(c, std::move(module));
     };
+    // late.dll, delay-loaded below dependency.dll, imports a function KERNEL32.dll lacks.
+    const auto lateImportsNewer = [&](bool delayImport) {
+        return [&, delayImport](Closure& c) {
+            below(c, "late.dll", DllPlace::Folder).delayLoaded = true;
+            c.missingFunctions.push_back({3, 1, {"Newer", 0}, delayImport, 1, {"Newer", 0}, false});
+        };
+    };
     const std::vector<Case> cases{
         {"import-missing", [&](Closure& c) { below(c, "deep.dll", DllPlace::Missing); }, Severity::Stop,
          u"ORVIZIL_CAM.dll needs dependency.dll, which needs deep.dll, which is neither in C:\\orviZIL nor in the "
@@ -367,6 +374,12 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
              c.missingFunctions.push_back({0, 2, {"Later", 0}, true, 2, {"Later", 0}, false});
          },
          Severity::Warning, u"; the library loads, but fails when it first uses dependency.dll!Later"},
+        {"delay-function-missing", lateImportsNewer(false), Severity::Warning,
+         u"late.dll imports KERNEL32.dll!Newer which C:\\Windows\\System32\\KERNEL32.dll does not export: "},
+        {"delay-function-missing", lateImportsNewer(false), Severity::Warning,
+         u"; the library loads, but fails when it first uses late.dll"},
+        {"delay-function-missing", lateImportsNewer(true), Severity::Warning,
+         u"; the library loads, but fails when it first uses KERNEL32.dll!Newer"},
         {"closure-cut", [](Closure& c) { c.cut = true; }, Severity::Warning, u"deeper than 16 levels or past 256"},
     };
     for (const Case& c : cases) {
