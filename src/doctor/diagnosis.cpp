@@ -1,6 +1,7 @@
 #include "doctor/diagnosis.h"
 
 #include <algorithm>
+#include <map>
 
 #include "doctor/contract.h"
 #include "doctor/dll_names.h"
@@ -58,7 +59,14 @@ public:
     }
 
 private:
+    // A finding met again is counted, not repeated: a crafted table can
+    // import the same missing function thousands of times.
     void add(std::string_view id, Severity severity, std::uint32_t commands, std::u16string text) {
+        const auto [seen, first] = seen_.try_emplace({id, text}, diagnosis_.findings.size());
+        if (!first) {
+            ++diagnosis_.findings[seen->second].occurrences;
+            return;
+        }
         diagnosis_.findings.push_back({id, severity, severity == Severity::Stop ? commands : 0, std::move(text)});
     }
 
@@ -305,7 +313,9 @@ private:
             }
             text += u" which " + lacking.path + u" does not export";
         }
-        text += u": " + remedy(lacking.name, DllFault::FunctionMissing, facts_.closure.machine);
+        const bool system = lacking.place == DllPlace::KnownDll || lacking.place == DllPlace::SystemFolder;
+        text += u": " + remedy(lacking.name, system ? DllFault::SystemFunctionMissing : DllFault::FunctionMissing,
+                               facts_.closure.machine);
         // A delay import fails on the function's first use; a static import of
         // a delay-loaded module when that module is first loaded.
         const ClosureModule& importer = modules[missing.importer];
@@ -395,6 +405,8 @@ private:
 
     const InstallationFacts& facts_;
     Diagnosis diagnosis_;
+    // Each finding's index by its id and text.
+    std::map<std::pair<std::string_view, std::u16string>, std::size_t> seen_;
 };
 
 }  // namespace
