@@ -60,6 +60,7 @@ private:
         if (pe != nullptr) {
             module.defect = pe->defect;
             if (pe->headersRead()) module.machine = pe->image.machine;
+            entries_ += pe->image.entries;
         }
         // The loader keeps the activation context of a module's manifest in
         // force while it loads what the module needs, and on down through
@@ -186,7 +187,7 @@ private:
             if (std::find(module.importers.begin(), module.importers.end(), importer) == module.importers.end())
                 module.importers.push_back(importer);
         } else {
-            if (closure_.modules.size() == kMaxClosureModules) {
+            if (closure_.modules.size() == kMaxClosureModules || entries_ >= kMaxClosureEntries) {
                 closure_.cut = true;
                 return std::nullopt;
             }
@@ -275,6 +276,7 @@ private:
     std::vector<std::size_t> context_;
     // For each module, what the loader loads at once with it.
     std::vector<std::vector<std::size_t>> loadedWith_;
+    std::uint64_t entries_ = 0;  // of the images read
     std::deque<PeReadResult> owned_;
 };
 

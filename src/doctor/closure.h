@@ -66,6 +66,10 @@ struct LoaderRule {
 
 inline constexpr std::size_t kMaxClosureDepth = 16;
 inline constexpr std::size_t kMaxClosureModules = 256;
+// The entries of all the images read, as kMaxImageEntries counts them: a
+// file of many entries read again under 256 names must not hold 256 images'
+// worth. No real closure comes near it.
+inline constexpr std::uint64_t kMaxClosureEntries = 4 * std::uint64_t{kMaxImageEntries};
 inline constexpr std::size_t kMaxForwarderHops = 16;
 
 struct ClosureModule {
@@ -104,7 +108,7 @@ struct Closure {
     std::uint16_t machine = 0;           // the architecture of the process that would load it
     std::vector<ClosureModule> modules;  // [0] is the library
     std::vector<MissingFunction> missingFunctions;
-    bool cut = false;  // a module lay deeper, or more modules followed, than the walk goes
+    bool cut = false;  // a module lay deeper, or more modules or entries followed, than the walk goes
 };
 
 // The closure of the library `name` found at `path` by `place`, already read as `library`.

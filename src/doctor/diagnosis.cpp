@@ -194,7 +194,8 @@ private:
         if (closure.cut) {
             add("closure-cut", Severity::Warning, 0,
                 u"the library's dependencies go deeper than " + decimal(kMaxClosureDepth) + u" levels or past " +
-                    decimal(kMaxClosureModules) + u" modules; those further on are not checked (--load tries)");
+                    decimal(kMaxClosureModules) + u" modules or " + decimal(kMaxClosureEntries) +
+                    u" imported and exported functions; those further on are not checked (--load tries)");
         }
     }
 
@@ -441,6 +442,7 @@ std::u16string_view describeDefect(PeDefect defect) {
         case PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
         case PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";
         case PeDefect::TooManyImports: return u"its import directory is implausibly long";
+        case PeDefect::TooManyEntries: return u"its import and export tables hold more entries than any real image";
         case PeDefect::ImportedFunctionsOutsideFile: return u"the functions it imports lie outside the file";
         case PeDefect::DelayImportDirectoryOutsideFile: return u"its delay-import directory lies outside the file";
         case PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";

@@ -105,7 +105,7 @@ TEST(ClosureTest, DiamondsAndCyclesEndWithEachModuleOnceAndEachFileReadOnce) {
     for (const auto& [path, count] : files.reads) EXPECT_EQ(count, 1) << std::string(path.begin(), path.end());
 }
 
-TEST(ClosureTest, TheWalkIsBoundedInDepthAndInModules) {
+TEST(ClosureTest, TheWalkIsBoundedInDepthModulesAndEntries) {
     {
         SCOPED_TRACE("a chain deeper than the bound");
         FakeFiles files;
@@ -127,6 +127,22 @@ TEST(ClosureTest, TheWalkIsBoundedInDepthAndInModules) {
         EXPECT_TRUE(closure.cut);
         EXPECT_EQ(closure.modules.size(), kMaxClosureModules);
         EXPECT_EQ(files.reads.size(), 2 * (kMaxClosureModules - 1)) << "each missing one looked for in both folders";
+    }
+    {
+        SCOPED_TRACE("more entries than the bound");
+        // Each DLL imports 65536 functions of one missing DLL: 65537 entries.
+        std::vector<std::string> functions(65536, "#1");
+        FakeFiles files;
+        std::vector<DllRequest> heavy;
+        for (int i = 0; i < 20; ++i) {
+            heavy.emplace_back("h" + std::to_string(i) + ".dll");
+            files.put(kFolder, heavy.back().name, dll({{"k.dll", functions}}));
+        }
+        const Closure closure = walk(files, dll(heavy));
+        EXPECT_TRUE(closure.cut);
+        // The library's 20 entries and 16 DLLs' reach the bound of 4 x 262144; nothing more is read.
+        EXPECT_EQ(closure.modules.size(), 17u);
+        EXPECT_EQ(files.reads.size(), 16u);
     }
 }
 

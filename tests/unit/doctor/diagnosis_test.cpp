@@ -70,6 +70,11 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ImportNameUnterminated; },
          {1, 2, 5},
          u"an imported DLL's name has no end"},
+        {"library-damaged",
+         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::TooManyEntries; },
+         {1, 2, 5},
+         u"C:\\orviZIL\\ORVIZIL_CAM.dll is damaged: its import and export tables hold more entries than any real "
+         u"image"},
         {"architecture-mismatch",
          [](InstallationFacts& f) { f.library.pe.image.machine = kMachineI386; },
          {1, 2, 5},
