@@ -3,8 +3,25 @@ cmake_minimum_required(VERSION 3.25)
 # The layers are the link graph: a folder's files include only the headers of
 # the libraries its targets link (the graph the build wrote, see
 # cmake/LayerGraph.cmake), and none of them runs back up. Only the Win32 layers,
-# the folders whose targets see src/winapi, use Windows headers or wchar_t. A
-# header named bare is one of the including file's own folder.
+# the folders whose targets see src/winapi, use Windows headers or wchar_t: any
+# other folder includes in angle brackets only the standard library's headers,
+# named below, so that no header of the system's (there are over a thousand)
+# slips through a list of them. A header named bare is one of the including
+# file's own folder.
+set(standard_headers
+  # C++20
+  algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex concepts
+  condition_variable coroutine deque exception execution filesystem format forward_list fstream functional
+  future initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map memory
+  memory_resource mutex new numbers numeric optional ostream queue random ranges ratio regex
+  scoped_allocator semaphore set shared_mutex source_location span sstream stack stdexcept stop_token
+  streambuf string string_view strstream syncstream system_error thread tuple type_traits typeindex
+  typeinfo unordered_map unordered_set utility valarray variant vector version
+  # the C library's, in C++ form and as C names them
+  cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal cstdarg cstddef
+  cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype
+  assert.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h setjmp.h signal.h
+  stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h string.h time.h uchar.h wchar.h wctype.h)
 file(STRINGS "${GRAPH}" lines)
 set(folders "")
 set(windows_allowed "")
@@ -41,8 +58,9 @@ foreach(folder IN LISTS folders)
         elseif(NOT header_folder IN_LIST "visible_${folder}")
           list(APPEND problems "${shown} includes \"${included}\", from a library ${folder} does not link")
         endif()
-      elseif(line MATCHES "^#include <(windows|win[a-z0-9]*|shellapi|shlwapi)\\.h>" AND NOT folder IN_LIST windows_allowed)
-        list(APPEND problems "${shown} includes <${CMAKE_MATCH_1}.h>")
+      elseif(line MATCHES "^#include <([^>]+)>" AND NOT folder IN_LIST windows_allowed
+             AND NOT CMAKE_MATCH_1 IN_LIST standard_headers)
+        list(APPEND problems "${shown} includes <${CMAKE_MATCH_1}>, which is not the standard library's")
       endif()
     endforeach()
     if(NOT folder IN_LIST windows_allowed)

@@ -3,7 +3,9 @@
 // the camera library, the others stand for every DLL any of them imports
 // (each name maps to one of them). Checked: no read outside a file (the
 // sanitizer sees every byte read), the caps on imports, functions, names and
-// the dependencies of embedded manifests,
+// the dependencies of embedded manifests, the budget of entries of each image
+// (and, through the fuzzer's memory limit, that a crafted table, as in the
+// seed many_dlls_sharing_one_long_table, cannot fill memory),
 // each module of the closure once and within its bounds, each file read at
 // most once, and reports whose JSON strings carry no raw control character.
 
@@ -42,6 +44,7 @@ void checkImage(const PeReadResult& result) {
         }
     }
     check(image.exports.functions.size() <= kMaxFunctions);
+    check(image.entries <= kMaxImageEntries);
     const EmbeddedManifest& manifest = image.manifest;
     check(manifest.dependencies.size() <= kMaxDependentAssemblies);
     check(manifest.state == ManifestState::Read || manifest.dependencies.empty());

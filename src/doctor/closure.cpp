@@ -48,6 +48,7 @@ public:
         root.path = path;
         byName_.emplace(lowerAscii(name), add(std::move(root), &library));
         for (std::size_t next = 0; next < closure_.modules.size(); ++next) expand(next);
+        markDelayLoaded();
         return std::move(closure_);
     }
 
@@ -59,6 +60,7 @@ private:
         if (pe != nullptr) {
             module.defect = pe->defect;
             if (pe->headersRead()) module.machine = pe->image.machine;
+            entries_ += pe->image.entries;
         }
         // The loader keeps the activation context of a module's manifest in
         // force while it loads what the module needs, and on down through
@@ -68,7 +70,37 @@ private:
         context_.push_back(own ? index : module.importers.empty() ? kNoManifest : context_[module.importers.front()]);
         closure_.modules.push_back(std::move(module));
         images_.push_back(pe);
+        loadedWith_.emplace_back();
         return index;
+    }
+
+    // The loader loads `module` when it loads `by`, for a static import of
+    // `by`'s (and the forwarders that import goes through); for a delay
+    // import, only once `by` first uses it.
+    void loads(std::size_t by, std::size_t module, bool delayLoaded) {
+        std::vector<std::size_t>& loaded = loadedWith_[by];
+        if (!delayLoaded && std::find(loaded.begin(), loaded.end(), module) == loaded.end()) loaded.push_back(module);
+    }
+
+    // Once every path is known: a module is delay-loaded when no chain of
+    // static loads leads to it from the library.
+    void markDelayLoaded() {
+        std::vector<bool> atOnce(closure_.modules.size(), false);
+        std::vector<std::size_t> pending{0};
+        atOnce[0] = true;
+        while (!pending.empty()) {
+            const std::size_t next = pending.back();
+            pending.pop_back();
+            for (const std::size_t module : loadedWith_[next]) {
+                if (!atOnce[module]) {
+                    atOnce[module] = true;
+                    pending.push_back(module);
+                }
+            }
+        }
+        for (std::size_t index = 0; index < closure_.modules.size(); ++index) {
+            closure_.modules[index].delayLoaded = !atOnce[index];
+        }
     }
 
     // The first file the rule finds: KnownDLLs only ever from the system
@@ -146,25 +178,22 @@ private:
     }
 
     // The module `dll` as `importer` needs it: found once, then only linked again.
-    std::optional<std::size_t> resolve(std::string_view dll, std::size_t importer, bool delayLoaded) {
+    std::optional<std::size_t> resolve(std::string_view dll, std::size_t importer) {
         const std::string lower = lowerAscii(dll);
-        const bool delay = delayLoaded || closure_.modules[importer].delayLoaded;
         std::optional<std::size_t> index;
         if (const auto known = byName_.find(lower); known != byName_.end()) {
             index = known->second;
             ClosureModule& module = closure_.modules[*index];
-            if (!delay) module.delayLoaded = false;
             if (std::find(module.importers.begin(), module.importers.end(), importer) == module.importers.end())
                 module.importers.push_back(importer);
         } else {
-            if (closure_.modules.size() == kMaxClosureModules) {
+            if (closure_.modules.size() == kMaxClosureModules || entries_ >= kMaxClosureEntries) {
                 closure_.cut = true;
                 return std::nullopt;
             }
             ClosureModule module;
             module.name = dll;
             module.depth = closure_.modules[importer].depth + 1;
-            module.delayLoaded = delay;
             module.importers.push_back(importer);
             const PeReadResult* pe = locate(module, lower, importer);
             index = add(std::move(module), pe);
@@ -175,10 +204,11 @@ private:
         return index;
     }
 
-    // Whether `function` is exported by module `index`, following forwarders
-    // from there; `where`/`what` end where the lookup ended.
-    Lookup lookup(std::size_t index, ImportedFunction function, std::size_t hops, std::size_t& where,
-                  ImportedFunction& what) {
+    // Whether `function`, as `importer` imports it (`delayLoaded`: by a delay
+    // import), is exported by module `index`, following forwarders from
+    // there; `where`/`what` end where the lookup ended.
+    Lookup lookup(std::size_t importer, bool delayLoaded, std::size_t index, ImportedFunction function,
+                  std::size_t hops, std::size_t& where, ImportedFunction& what) {
         where = index;
         what = function;
         const ClosureModule& module = closure_.modules[index];
@@ -198,15 +228,17 @@ private:
         if (hops == kMaxForwarderHops) return Lookup::Endless;
         const auto target = parseForwarder(exported->forwarder);
         if (!target) return Lookup::Missing;
-        const std::optional<std::size_t> next = resolve(target->first, index, false);
+        const std::optional<std::size_t> next = resolve(target->first, index);
         if (!next) return Lookup::Unjudged;
-        return lookup(*next, target->second, hops + 1, where, what);
+        loads(importer, *next, delayLoaded);
+        return lookup(importer, delayLoaded, *next, target->second, hops + 1, where, what);
     }
 
     void checkFunctions(std::size_t importer, std::size_t provider, const ImportedDll& dll, bool delayLoaded) {
         for (const ImportedFunction& function : dll.functions) {
             MissingFunction missing{importer, provider, function, delayLoaded, provider, {}, false};
-            const Lookup result = lookup(provider, function, 0, missing.lacking, missing.lackingFunction);
+            const Lookup result =
+                lookup(importer, delayLoaded, provider, function, 0, missing.lacking, missing.lackingFunction);
             if (result != Lookup::Missing && result != Lookup::Endless) continue;
             missing.forwarderLoop = result == Lookup::Endless;
             closure_.missingFunctions.push_back(std::move(missing));
@@ -224,8 +256,10 @@ private:
         for (const bool delayLoaded : {false, true}) {
             const std::vector<ImportedDll>& dlls = delayLoaded ? pe->image.delayImports : pe->image.imports;
             for (const ImportedDll& dll : dlls) {
-                const std::optional<std::size_t> provider = resolve(dll.name, index, delayLoaded);
-                if (provider) checkFunctions(index, *provider, dll, delayLoaded);
+                const std::optional<std::size_t> provider = resolve(dll.name, index);
+                if (!provider) continue;
+                loads(index, *provider, delayLoaded);
+                checkFunctions(index, *provider, dll, delayLoaded);
             }
         }
     }
@@ -240,6 +274,9 @@ private:
     // For each module, the module whose manifest is in force for its imports.
     static constexpr std::size_t kNoManifest = static_cast<std::size_t>(-1);
     std::vector<std::size_t> context_;
+    // For each module, what the loader loads at once with it.
+    std::vector<std::vector<std::size_t>> loadedWith_;
+    std::uint64_t entries_ = 0;  // of the images read
     std::deque<PeReadResult> owned_;
 };
 

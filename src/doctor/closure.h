@@ -66,6 +66,10 @@ struct LoaderRule {
 
 inline constexpr std::size_t kMaxClosureDepth = 16;
 inline constexpr std::size_t kMaxClosureModules = 256;
+// The entries of all the images read, as kMaxImageEntries counts them: a
+// file of many entries read again under 256 names must not hold 256 images'
+// worth. No real closure comes near it.
+inline constexpr std::uint64_t kMaxClosureEntries = 4 * std::uint64_t{kMaxImageEntries};
 inline constexpr std::size_t kMaxForwarderHops = 16;
 
 struct ClosureModule {
@@ -75,7 +79,9 @@ struct ClosureModule {
     PeDefect defect = PeDefect::Missing;
     std::uint16_t machine = 0;  // when its headers were read
     std::size_t depth = 0;      // 0 for the library
-    bool delayLoaded = false;   // reached only through delay-load imports
+    // No chain of static imports (and of the forwarders they go through)
+    // leads to it from the library: the loader loads it only on a first use.
+    bool delayLoaded = false;
     // For SideBySide and SideBySideUnverified: why, the assembly the manifest
     // names, and whose manifest it is: the importer's own, or, for an
     // importer without one, the one in force when it is loaded.
@@ -91,7 +97,7 @@ struct MissingFunction {
     std::size_t importer = 0;
     std::size_t provider = 0;  // the module the import names
     ImportedFunction function;
-    bool delayLoaded = false;
+    bool delayLoaded = false;  // imported by a delay import (the importer itself may be delay-loaded too)
     // Where the lookup ended, when a forwarder led on from the provider, and the function looked for there.
     std::size_t lacking = 0;
     ImportedFunction lackingFunction;
@@ -102,7 +108,7 @@ struct Closure {
     std::uint16_t machine = 0;           // the architecture of the process that would load it
     std::vector<ClosureModule> modules;  // [0] is the library
     std::vector<MissingFunction> missingFunctions;
-    bool cut = false;  // a module lay deeper, or more modules followed, than the walk goes
+    bool cut = false;  // a module lay deeper, or more modules or entries followed, than the walk goes
 };
 
 // The closure of the library `name` found at `path` by `place`, already read as `library`.

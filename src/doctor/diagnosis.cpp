@@ -1,6 +1,7 @@
 #include "doctor/diagnosis.h"
 
 #include <algorithm>
+#include <map>
 
 #include "doctor/contract.h"
 #include "doctor/dll_names.h"
@@ -58,7 +59,14 @@ public:
     }
 
 private:
+    // A finding met again is counted, not repeated: a crafted table can
+    // import the same missing function thousands of times.
     void add(std::string_view id, Severity severity, std::uint32_t commands, std::u16string text) {
+        const auto [seen, first] = seen_.try_emplace({id, text}, diagnosis_.findings.size());
+        if (!first) {
+            ++diagnosis_.findings[seen->second].occurrences;
+            return;
+        }
         diagnosis_.findings.push_back({id, severity, severity == Severity::Stop ? commands : 0, std::move(text)});
     }
 
@@ -186,7 +194,8 @@ private:
         if (closure.cut) {
             add("closure-cut", Severity::Warning, 0,
                 u"the library's dependencies go deeper than " + decimal(kMaxClosureDepth) + u" levels or past " +
-                    decimal(kMaxClosureModules) + u" modules; those further on are not checked (--load tries)");
+                    decimal(kMaxClosureModules) + u" modules or " + decimal(kMaxClosureEntries) +
+                    u" imported and exported functions; those further on are not checked (--load tries)");
         }
     }
 
@@ -305,11 +314,16 @@ private:
             }
             text += u" which " + lacking.path + u" does not export";
         }
-        text += u": " + remedy(lacking.name, DllFault::FunctionMissing, facts_.closure.machine);
-        if (missing.delayLoaded) {
+        const bool system = lacking.place == DllPlace::KnownDll || lacking.place == DllPlace::SystemFolder;
+        text += u": " + remedy(lacking.name, system ? DllFault::SystemFunctionMissing : DllFault::FunctionMissing,
+                               facts_.closure.machine);
+        // A delay import fails on the function's first use; a static import of
+        // a delay-loaded module when that module is first loaded.
+        const ClosureModule& importer = modules[missing.importer];
+        if (missing.delayLoaded || importer.delayLoaded) {
             add("delay-function-missing", Severity::Warning, 0,
                 text + u"; the library loads, but fails when it first uses " +
-                    functionName(provider, missing.function));
+                    (missing.delayLoaded ? functionName(provider, missing.function) : widenBytes(importer.name)));
         } else {
             add("function-missing", Severity::Stop, kCameraCommands, std::move(text));
         }
@@ -392,6 +406,8 @@ private:
 
     const InstallationFacts& facts_;
     Diagnosis diagnosis_;
+    // Each finding's index by its id and text.
+    std::map<std::pair<std::string_view, std::u16string>, std::size_t> seen_;
 };
 
 }  // namespace
@@ -426,6 +442,7 @@ std::u16string_view describeDefect(PeDefect defect) {
         case PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
         case PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";
         case PeDefect::TooManyImports: return u"its import directory is implausibly long";
+        case PeDefect::TooManyEntries: return u"its import and export tables hold more entries than any real image";
         case PeDefect::ImportedFunctionsOutsideFile: return u"the functions it imports lie outside the file";
         case PeDefect::DelayImportDirectoryOutsideFile: return u"its delay-import directory lies outside the file";
         case PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";

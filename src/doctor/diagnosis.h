@@ -24,6 +24,7 @@ struct Finding {
     Severity severity = Severity::Note;
     std::uint32_t commands = 0;  // bit 1 << c for each command c it stops
     std::u16string text;
+    std::size_t occurrences = 1;  // how often it was met
 };
 
 // What the diagnosis decided about one module of the library's closure.

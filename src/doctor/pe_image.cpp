@@ -46,6 +46,8 @@ public:
     // Damage here is the manifest's state, not the image's defect: the loader
     // that cannot find a manifest loads the module without one.
     void readManifest(PeImage& image);
+    // What the image's tables hold so far, as kMaxImageEntries counts it.
+    std::uint64_t spent() const { return kMaxImageEntries - entriesLeft_; }
 
 private:
     // The entry of the resource directory at `directory` whose id is `id`
@@ -68,6 +70,8 @@ private:
     template <typename Descriptor, typename Fields>
     PeDefect readDescriptors(std::uint64_t directory, PeDefect outside, Fields fields, std::vector<ImportedDll>& dlls);
     PeDefect failedOr(PeDefect defect) const { return source_.failed() ? PeDefect::Unreadable : defect; }
+    // Takes `entries` (and `text`'s share) from the image's budget; false when it does not hold them.
+    bool spend(std::uint64_t entries, std::string_view text = {});
 
     CheckedSource source_;
     bool loaded_;
@@ -79,7 +83,15 @@ private:
     std::uint16_t dllCharacteristics_ = 0;
     std::vector<SectionHeader> sections_;
     std::array<DataDirectory, kDelayImportDirectory + 1> directories_{};  // address 0 when absent
+    std::uint64_t entriesLeft_ = kMaxImageEntries;
 };
+
+bool Reader::spend(std::uint64_t entries, std::string_view text) {
+    entries += text.size() / kEntryNameBytes;
+    if (entries > entriesLeft_) return false;
+    entriesLeft_ -= entries;
+    return true;
+}
 
 std::optional<FileSpan> Reader::mapAddress(std::uint64_t address) const {
     const std::uint64_t fileSize = source_.size();
@@ -196,6 +208,7 @@ PeDefect Reader::readFunctions(std::uint64_t table, std::uint64_t base, std::vec
             if (entry == 0) return PeDefect::None;
             if (functions.size() == kMaxFunctions) return PeDefect::TooManyImports;
             if ((entry & ordinalFlag) != 0) {
+                if (!spend(1)) return PeDefect::TooManyEntries;
                 functions.push_back({{}, static_cast<std::uint16_t>(entry)});
                 continue;
             }
@@ -210,6 +223,7 @@ PeDefect Reader::readFunctions(std::uint64_t table, std::uint64_t base, std::vec
                 case TextRead::Unterminated: return PeDefect::ImportedFunctionsOutsideFile;
             }
             if (name.empty()) return PeDefect::ImportedFunctionsOutsideFile;
+            if (!spend(1, name)) return PeDefect::TooManyEntries;
             functions.push_back({std::move(name), 0});
         }
     }
@@ -240,6 +254,7 @@ PeDefect Reader::readDescriptors(std::uint64_t directory, PeDefect outside, Fiel
                                 [&](const ImportedDll& seen) { return equalIgnoringAsciiCase(seen.name, name); });
         if (dll == dlls.end()) {
             if (dlls.size() == kMaxImportedDlls) return PeDefect::TooManyImports;
+            if (!spend(1, name)) return PeDefect::TooManyEntries;
             dll = dlls.insert(dlls.end(), ImportedDll{std::move(name), {}});
         }
         if (table != 0) {
@@ -292,6 +307,7 @@ PeDefect Reader::readExports(PeImage& image) {
 
     const std::optional<ByteView> functions = viewAt(header.functionTable, std::uint64_t{header.functionCount} * 4);
     if (!functions) return failedOr(PeDefect::ExportDirectoryOutsideFile);
+    if (!spend(header.functionCount)) return PeDefect::TooManyEntries;
     table.functions.resize(header.functionCount);
     for (std::uint32_t i = 0; i < header.functionCount; ++i) {
         const std::uint32_t address = *functions->get<std::uint32_t>(std::size_t{i} * 4);
@@ -308,6 +324,7 @@ PeDefect Reader::readExports(PeImage& image) {
             case TextRead::Unterminated: return PeDefect::ExportNameUnterminated;
             case TextRead::Failed: return failedOr(PeDefect::ExportNameOutsideFile);
         }
+        if (!spend(0, function.forwarder)) return PeDefect::TooManyEntries;
     }
 
     if (header.nameCount == 0) return PeDefect::None;
@@ -328,6 +345,7 @@ PeDefect Reader::readExports(PeImage& image) {
             }
             const std::uint16_t index = *ordinals->get<std::uint16_t>(std::size_t{i} * 2);
             if (index < table.functions.size() && table.functions[index]) {
+                if (!spend(1, name)) return PeDefect::TooManyEntries;
                 table.names.emplace_back(std::move(name), index);
             }
         }
@@ -420,6 +438,7 @@ PeReadResult readPeImage(ByteSource& source) {
         if (result.defect != PeDefect::None) break;
     }
     if (result.headersRead()) reader.readManifest(result.image);
+    result.image.entries = reader.spent();
     return result;
 }
 
@@ -435,6 +454,7 @@ PeReadResult readLoadedPeExports(ByteSource& memory) {
     Reader reader(memory, true);
     result.defect = reader.readHeaders(result.image);
     if (result.defect == PeDefect::None) result.defect = reader.readExports(result.image);
+    result.image.entries = reader.spent();
     return result;
 }
 

@@ -36,6 +36,7 @@ enum class PeDefect {
     ImportNameOutsideFile,
     ImportNameUnterminated,
     TooManyImports,
+    TooManyEntries,
     ImportedFunctionsOutsideFile,
     DelayImportDirectoryOutsideFile,
     ExportDirectoryOutsideFile,
@@ -59,6 +60,13 @@ inline constexpr std::size_t kMaxImportNameBytes = 260;
 inline constexpr std::size_t kMaxFunctions = 65536;
 // A function or forwarder name longer than this is damage.
 inline constexpr std::size_t kMaxFunctionNameBytes = 4096;
+// What one image's tables may hold together: each imported DLL and function
+// (delay imports included), each slot of the export table and each export
+// name is an entry, and a name or forwarder counts one entry more for every
+// kEntryNameBytes of it. No real image comes near it; the caps above alone let a
+// crafted file of a few hundred kilobytes make tens of millions of entries.
+inline constexpr std::size_t kMaxImageEntries = std::size_t{1} << 18;
+inline constexpr std::size_t kEntryNameBytes = 64;
 
 // One function an image imports: by name, or by ordinal alone.
 struct ImportedFunction {
@@ -124,6 +132,7 @@ struct PeImage {
     ExportTable exports;
     // Read whenever the headers are, even when a directory before it is damaged.
     EmbeddedManifest manifest;
+    std::uint64_t entries = 0;  // what its tables hold, as kMaxImageEntries counts them
 };
 
 // False for the defects that leave no usable image at all.

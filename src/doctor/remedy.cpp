@@ -46,8 +46,17 @@ constexpr std::array kRows{
     Row{"msvcm80d.dll", false, Source::DebugRuntime, {}},
     Row{"mfc90d.dll", false, Source::DebugRuntime, {}},
     Row{"mfc90ud.dll", false, Source::DebugRuntime, {}},
+    Row{"mfcm90d.dll", false, Source::DebugRuntime, {}},
+    Row{"mfcm90ud.dll", false, Source::DebugRuntime, {}},
     Row{"mfc80d.dll", false, Source::DebugRuntime, {}},
     Row{"mfc80ud.dll", false, Source::DebugRuntime, {}},
+    Row{"mfcm80d.dll", false, Source::DebugRuntime, {}},
+    Row{"mfcm80ud.dll", false, Source::DebugRuntime, {}},
+    Row{"vcomp120d.dll", false, Source::DebugRuntime, {}},
+    Row{"vcomp110d.dll", false, Source::DebugRuntime, {}},
+    Row{"vcomp100d.dll", false, Source::DebugRuntime, {}},
+    Row{"vcomp90d.dll", false, Source::DebugRuntime, {}},
+    Row{"vcompd.dll", false, Source::DebugRuntime, {}},
     Row{"vcruntime140", true, Source::Redistributable, u"2015-2022"},
     Row{"msvcp140", true, Source::Redistributable, u"2015-2022"},
     Row{"concrt140.dll", false, Source::Redistributable, u"2015-2022"},
@@ -56,10 +65,13 @@ constexpr std::array kRows{
     Row{"api-ms-win-crt-", true, Source::Redistributable, u"2015-2022"},
     Row{"msvcr120.dll", false, Source::Redistributable, u"2013"},
     Row{"msvcp120.dll", false, Source::Redistributable, u"2013"},
+    Row{"vcomp120.dll", false, Source::Redistributable, u"2013"},
     Row{"msvcr110.dll", false, Source::Redistributable, u"2012"},
     Row{"msvcp110.dll", false, Source::Redistributable, u"2012"},
+    Row{"vcomp110.dll", false, Source::Redistributable, u"2012"},
     Row{"msvcr100.dll", false, Source::Redistributable, u"2010"},
     Row{"msvcp100.dll", false, Source::Redistributable, u"2010"},
+    Row{"vcomp100.dll", false, Source::Redistributable, u"2010"},
     Row{"msvcr90.dll", false, Source::Redistributable, u"2008"},
     Row{"msvcp90.dll", false, Source::Redistributable, u"2008"},
     Row{"msvcr80.dll", false, Source::Redistributable, u"2005"},
@@ -74,6 +86,7 @@ constexpr std::array kRows{
     Row{"mfc80", true, Source::Redistributable, u"2005"},
     Row{"mfcm80", true, Source::Redistributable, u"2005"},
     Row{"atl80.dll", false, Source::Redistributable, u"2005"},
+    Row{"vcomp.dll", false, Source::Redistributable, u"2005"},
 };
 
 const Row* rowOf(std::string_view dll) {
@@ -114,6 +127,12 @@ std::u16string remedy(std::string_view dll, DllFault fault, std::uint16_t machin
         case DllFault::OtherArchitecture:
             return u"the vendor's " + architecture + u" package holds the right " + name + u"; copy that one " +
                    beside();
+        case DllFault::SystemFunctionMissing:
+            // A copy beside the program does not replace the system's own.
+            return u"the loader takes " + name +
+                   u" from the system folder, where it comes with Windows: the library "
+                   u"needs a newer version of Windows than this one (or, when another product put " +
+                   name + u" there, a newer version of that product)";
         case DllFault::FunctionMissing:
             return u"the " + name + u" found is another version than the one the library was built with; copy the " +
                    name + u" that came with the library " + beside();

@@ -14,6 +14,9 @@ enum class DllFault {
     Missing,            // no file of that name where the loader looks
     OtherArchitecture,  // the first file found is of the other bitness
     FunctionMissing,    // the file found lacks a function that is imported from it
+    // The file the loader takes from the system folder (a KnownDLL, or found
+    // first there) lacks a function that is imported from it.
+    SystemFunctionMissing,
 };
 
 // One of the run-times of Microsoft's C/C++ compilers, release or debug, that

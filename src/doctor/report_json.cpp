@@ -165,6 +165,7 @@ std::u16string findings(const Diagnosis& diagnosis) {
                               .string(u"severity", severityName(finding.severity))
                               .raw(u"stopsCommands", array(commands))
                               .string(u"text", finding.text)
+                              .number(u"occurrences", finding.occurrences)
                               .take());
     }
     return array(entries);

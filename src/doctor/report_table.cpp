@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "doctor/contract.h"
 #include "doctor/dll_names.h"
@@ -155,11 +156,15 @@ std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diag
 
     if (!diagnosis.findings.empty()) table.line();
     for (const Finding& finding : diagnosis.findings) {
-        std::u16string text = finding.text;
+        std::vector<std::u16string> asides;
+        if (finding.occurrences > 1) asides.push_back(u"met " + decimal(finding.occurrences) + u" times");
         if (finding.commands != 0) {
             const std::u16string list = commandList(finding.commands);
-            text += (list.size() == 1 ? u" (stops command " : u" (stops commands ") + list + u")";
+            asides.push_back((list.size() == 1 ? u"stops command " : u"stops commands ") + list);
         }
+        std::u16string text = finding.text;
+        for (std::size_t i = 0; i < asides.size(); ++i) text += (i == 0 ? u" (" : u"; ") + asides[i];
+        if (!asides.empty()) text += u")";
         table.row(severityName(finding.severity), text);
     }
 

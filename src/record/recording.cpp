@@ -62,6 +62,11 @@ int devicesToAsk(const Recording& recording) {
     return std::min<std::int32_t>(*known, kMostDevices);
 }
 
+// Nothing a further worker could add would be true of the library.
+bool stopped(const Recording& recording) {
+    return !recording.loaded || !recording.workerStarted || recording.loadFault.has_value();
+}
+
 bool has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -74,6 +79,8 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
         return;
     }
     std::string openCall;
+    bool started = false;
+    bool loaded = false;
     bool done = false;
     std::optional<std::uint32_t> access;
     std::string_view output = run.output;
@@ -85,8 +92,13 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
         const std::size_t space = std::min(line.find(' '), line.size());
         const std::string_view word = line.substr(0, space);
         const std::string_view rest = line.substr(std::min(space + 1, line.size()));
-        if (word == "not-loaded") {
+        if (word == "started") {
+            started = true;
+        } else if (word == "loaded") {
+            loaded = true;
+        } else if (word == "not-loaded") {
             recording.loaded = false;
+            return;
         } else if (word == "absent" && isExport(std::string(rest))) {
             recording.absent.emplace_back(rest);
         } else if (word == "call") {
@@ -110,12 +122,21 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
         }
         // Anything else (a debugger's report of a crash) is not the worker's.
     }
-    if (done || openCall.empty() || !isExport(openCall)) return;
-    if (run.end == WorkerEnd::Crashed) {
-        recording.faults[openCall] = CallFault::Crash;
-        if (const auto kind = crashKindFor(run.exitCode, access)) recording.crashKinds[openCall] = *kind;
+    if (done) return;
+    if (!openCall.empty()) {
+        if (!isExport(openCall)) return;
+        if (run.end == WorkerEnd::Crashed) {
+            recording.faults[openCall] = CallFault::Crash;
+            if (const auto kind = crashKindFor(run.exitCode, access)) recording.crashKinds[openCall] = *kind;
+        }
+        if (run.end == WorkerEnd::TimedOut) recording.faults[openCall] = CallFault::Hang;
+        return;
     }
-    if (run.end == WorkerEnd::TimedOut) recording.faults[openCall] = CallFault::Hang;
+    if (!started) {
+        recording.workerStarted = false;
+        return;
+    }
+    recording.loadFault = LoadFault{run.end, run.exitCode, loaded};
 }
 
 Recording recordLibrary(WorkerRunner& workers, const RecordArguments& arguments) {
@@ -124,7 +145,7 @@ Recording recordLibrary(WorkerRunner& workers, const RecordArguments& arguments)
     list.list = true;
     list.maxPolls = arguments.maxPolls;
     addWorkerRun(recording, workers.run(list), 0);
-    if (!recording.loaded || !recording.workerStarted) return recording;
+    if (stopped(recording)) return recording;
 
     const int devices = arguments.devices.value_or(devicesToAsk(recording));
     recording.devices.resize(static_cast<std::size_t>(devices));
@@ -142,7 +163,7 @@ Recording recordLibrary(WorkerRunner& workers, const RecordArguments& arguments)
             }
             if (task.calls.empty()) continue;
             addWorkerRun(recording, workers.run(task), device);
-            if (!recording.workerStarted) return recording;
+            if (stopped(recording)) return recording;
         }
     }
     return recording;

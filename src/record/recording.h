@@ -39,6 +39,16 @@ struct DeviceAnswers {
     std::optional<std::int32_t> ready;
 };
 
+// A worker that ended unfinished with no call of the library in progress:
+// the library's load hung or ended it, or, once loaded, the library did so
+// outside any of its calls. The subprogram meets the same; nothing recorded
+// stands for the library then.
+struct LoadFault {
+    WorkerEnd end = WorkerEnd::TimedOut;
+    std::uint32_t exitCode = 0;
+    bool loaded = false;  // the worker said the library was loaded
+};
+
 struct Recording {
     bool loaded = true;
     bool workerStarted = true;
@@ -53,12 +63,13 @@ struct Recording {
     std::map<std::string, CallFault> faults;  // by export: the call that crashed or never returned
     // By export: a crash's kind as a scenario names it, where it is not the default.
     std::map<std::string, std::string> crashKinds;
+    std::optional<LoadFault> loadFault;  // the recording stopped there
 };
 
 // Runs the workers for `arguments` and gathers what they found. Stops early
-// when the library cannot be loaded. An export that crashed or hung is not
-// called again, and a device's connection calls stop where the subprogram's
-// would.
+// when the library cannot be loaded, a worker does not start, or a worker
+// meets a load fault. An export that crashed or hung is not called again, and
+// a device's connection calls stop where the subprogram's would.
 Recording recordLibrary(WorkerRunner& workers, const RecordArguments& arguments);
 
 // Folds one worker's lines into `recording`; `device` for a calls task.

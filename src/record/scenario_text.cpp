@@ -139,4 +139,24 @@ std::string summaryText(const Recording& recording, std::string_view file, bool 
     return out;
 }
 
+std::string loadFaultText(const LoadFault& fault, std::uint32_t timeoutMs) {
+    // The library's load, or the loaded library outside its calls.
+    const std::string subject = fault.loaded ? CAMSUB_CAMERA_LIBRARY_FILE() : "loading " CAMSUB_CAMERA_LIBRARY_FILE();
+    const std::string where = fault.loaded ? " outside any of its calls" : "";
+    const std::string silence = " said nothing more for " + std::to_string(timeoutMs) + " ms (--timeout-ms)";
+    switch (fault.end) {
+        case WorkerEnd::TimedOut:
+            return fault.loaded ? subject + " hung the worker" + where + ": it" + silence
+                                : subject + " did not end: the worker" + silence;
+        case WorkerEnd::Crashed: {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(fault.exitCode));
+            return subject + " crashed the worker" + where + " with exception " + code;
+        }
+        case WorkerEnd::Finished:
+        case WorkerEnd::NotStarted: break;
+    }
+    return subject + " ended the worker" + where + " with exit code " + std::to_string(fault.exitCode);
+}
+
 }  // namespace camsub::record

@@ -16,4 +16,8 @@ std::string scenarioText(const Recording& recording);
 // `file` is where the scenario went, as UTF-8.
 std::string summaryText(const Recording& recording, std::string_view file, bool serialsMasked);
 
+// What a load fault was, for the recorder's message; `timeoutMs` is the
+// silence after which the worker was ended.
+std::string loadFaultText(const LoadFault& fault, std::uint32_t timeoutMs);
+
 }  // namespace camsub::record

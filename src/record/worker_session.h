@@ -6,6 +6,7 @@
 // hang happened. Every line goes out as it is written.
 //
 //   started              the worker runs (written before the library is loaded)
+//   loaded               the library is loaded
 //   not-loaded           the library could not be loaded
 //   absent NAME          an export the library lacks (list task)
 //   call NAME [DEVICE]   about to call NAME

@@ -14,6 +14,7 @@
 
 #include "camera_e2e_fixture.h"
 #include "minidump_reader.h"
+#include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
 namespace {
@@ -163,6 +164,42 @@ TEST_F(CameraFaultLineE2eTest, TheDumpHoldsTheExceptionAndTheCameraLibrary) {
     ASSERT_NE(library, dump->modules.end());
     EXPECT_GE(dump->exceptionAddress, library->base);
     EXPECT_LT(dump->exceptionAddress, library->base + library->size);
+}
+
+// A run that ends while its dump is being written, at the report's own time
+// limit or at a parent's, leaves no half-written dump: the file is deleted
+// unless the dump is complete. The run here is ended once the dump's first
+// bytes are in the file; whatever remains must be a whole dump.
+TEST_F(CameraFaultLineE2eTest, ADumpCutShortIsDeleted) {
+    const TestFolder dumps;
+    const EnvironmentVariable variable(L"CAMSUB_DUMP_FOLDER", dumps.path().wstring());
+    writeScenario(folder, std::string(kOneCamera) + "fault crash ORVI_IsUSB30\n");
+    std::wstring line = L"\"" + (folder.path() / kSubprogram).wstring() + L"\" -d0 -c1";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 folder.path().c_str(), &startup, &started));
+    const winapi::ScopedKernelHandle process(started.hProcess);
+    const winapi::ScopedKernelHandle thread(started.hThread);
+
+    const auto begun = [&] {
+        for (const std::filesystem::path& file : filesIn(dumps.path())) {
+            std::error_code error;
+            if (std::filesystem::file_size(file, error) > 0 && !error) return true;
+        }
+        return false;
+    };
+    while (::WaitForSingleObject(process.get(), 1) == WAIT_TIMEOUT && !begun()) {
+    }
+    ::TerminateProcess(process.get(), 1);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+
+    for (const std::filesystem::path& file : filesIn(dumps.path())) {
+        const std::optional<Minidump> dump = readMinidump(file);
+        EXPECT_TRUE(dump.has_value() && dump->exceptionCode == 0xC0000005u)
+            << "a half-written dump is left: " << utf8(std::wstring_view(file.wstring()));
+    }
 }
 
 TEST_F(CameraFaultLineE2eTest, ABadDumpFolderGivesNoDumpAndTheLineSaysWhy) {

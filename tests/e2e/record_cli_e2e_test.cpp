@@ -63,6 +63,33 @@ TEST_F(RecordCliE2eTest, WithoutTheLibraryNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / L"ORVIZIL_CAM.scenario"));
 }
 
+// The subprogram could not load such a library either: the recorder stops at
+// the first worker, says how the load ended and writes nothing.
+TEST_F(RecordCliE2eTest, ALibraryWhoseLoadHangsOrAbortsIsNotRecorded) {
+    const struct {
+        const char* name;
+        std::wstring_view library;
+        std::string said;
+    } cases[] = {
+        {"hangs", L"camsub-e2e-load-hangs.dll",
+         "loading ORVIZIL_CAM.dll did not end: the worker said nothing more for 1500 ms (--timeout-ms)"},
+        {"aborts", L"camsub-e2e-load-aborts.dll", "loading ORVIZIL_CAM.dll ended the worker with exit code 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestFolder installation;
+        const std::filesystem::path recorder = installation.copyFromBin(kRecorder);
+        installation.copyFromBin(c.library, L"ORVIZIL_CAM.dll");
+
+        const RunResult result = runProgram(recorder, {L"--timeout-ms", L"1500"}, installation.path());
+
+        EXPECT_EQ(result.exitCode, 3u);
+        EXPECT_EQ(result.errorOutput, "camsub-record: " + c.said + "; nothing was written\r\n");
+        EXPECT_EQ(result.output, "");
+        EXPECT_FALSE(std::filesystem::exists(installation.path() / L"ORVIZIL_CAM.scenario"));
+    }
+}
+
 TEST_F(RecordCliE2eTest, WrongArgumentsAreRefusedBeforeAnythingIsDone) {
     const RunResult result = record({L"--devices", L"12"});
     EXPECT_EQ(result.exitCode, 64u);

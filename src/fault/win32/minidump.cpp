@@ -94,6 +94,11 @@ void writeDump(HANDLE process, DWORD processId, std::wstring_view folder,
         result.error = ::GetLastError();
         return;
     }
+    // Deleted when its handle closes, until the dump is whole: a process
+    // ended while dbghelp writes (at the fault path's time limit, or by its
+    // parent) leaves nothing half-written to be taken for a dump.
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
     const winapi::ScopedModule dbghelp = winapi::loadSystemLibrary(L"dbghelp.dll");
     const auto miniDumpWriteDump = CAMSUB_SYSTEM_FUNCTION(dbghelp.get(), MiniDumpWriteDump);
     // A dump needs the modules, not their symbols: Wine's dbghelp would
@@ -109,12 +114,15 @@ void writeDump(HANDLE process, DWORD processId, std::wstring_view folder,
         result.outcome = DumpOutcome::WriteFailed;
         result.error = ::GetLastError();
     } else {
-        result.outcome = DumpOutcome::Written;
-        return;
+        // Whole: kept. A file that cannot be kept is no dump.
+        dispose.DeleteFile = FALSE;
+        if (::SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose)) {
+            result.outcome = DumpOutcome::Written;
+        } else {
+            result.outcome = DumpOutcome::WriteFailed;
+            result.error = ::GetLastError();
+        }
     }
-    // Nothing half-written is left behind to be taken for a dump.
-    FILE_DISPOSITION_INFO dispose{TRUE};
-    ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
 }
 
 }  // namespace camsub::fault::win32

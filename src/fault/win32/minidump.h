@@ -30,7 +30,8 @@ struct DumpResult {
 std::size_t dumpFileName(DWORD processId, const SYSTEMTIME& utc, wchar_t* name, std::size_t capacity);
 
 // Writes the dump into `folder` (no trailing separator needed). A file of that
-// name is never overwritten; a file left half-written is deleted. `exception`
+// name is never overwritten; a file not written whole is deleted, also when
+// the process ends while dbghelp writes it. `exception`
 // may be null. The whole path must fit MAX_PATH, which every tool can open.
 // `result` is filled as the steps go, so a caller that stops waiting (dbghelp
 // can take seconds) still finds the file's path in it.

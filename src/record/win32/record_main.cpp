@@ -68,6 +68,7 @@ int runWorker(const WorkerTask& task) {
         writeLine("not-loaded");
         return kLibraryNotLoaded;
     }
+    writeLine("loaded");
     runWorkerTask(task, *library, writeLine);
     return kRecorded;
 }
@@ -91,6 +92,11 @@ int record(const RecordArguments& arguments) {
     if (!recording.workerStarted) {
         write(stderr, "camsub-record: the worker process could not be started\n");
         return kWorkerNotStarted;
+    }
+    if (recording.loadFault) {
+        write(stderr,
+              "camsub-record: " + loadFaultText(*recording.loadFault, arguments.timeoutMs) + "; nothing was written\n");
+        return kLibraryNotLoaded;
     }
     if (!recording.loaded) {
         write(stderr, "camsub-record: " CAMSUB_CAMERA_LIBRARY_FILE() " could not be loaded from " +

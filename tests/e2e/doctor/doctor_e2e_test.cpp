@@ -187,7 +187,8 @@ TEST(DoctorE2eTest, ApiSetNamesAreResolvedByTheSystem) {
         unknown.output,
         {"{\"name\":\"api-ms-win-camsub-fixture-l1-1-0.dll\",\"found\":false,\"where\":\"unknown API set\"}",
          "{\"id\":\"api-set-unknown\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],\"text\":\"ORVIZIL_CAM.dll "
-         "needs the API set api-ms-win-camsub-fixture-l1-1-0.dll, which this system does not provide\"}"});
+         "needs the API set api-ms-win-camsub-fixture-l1-1-0.dll, which this system does not provide\","
+         "\"occurrences\":1}"});
 }
 
 TEST(DoctorE2eTest, EachMissingExportIsAWarningThatStopsNothing) {
@@ -433,6 +434,22 @@ TEST(DoctorE2eTest, AMissingDelayLoadedDllIsAWarningAndTheLibraryLoads) {
                                 "\"found\":false,\"validImage\":null,\"architecture\":null,\"matchesSubprogram\":null,"
                                 "\"delayLoaded\":true,\"importedBy\":[\"ORVIZIL_CAM.dll\"]}",
                                 "{\"id\":\"delay-import-missing\",\"severity\":\"warning\",\"stopsCommands\":[],"});
+}
+
+// What only a delay-loaded DLL needs is delay-loaded too: a function of a
+// newer system that it imports fails when the library first uses that DLL,
+// and no copy beside the program replaces the system's own.
+TEST(DoctorE2eTest, AFunctionMissingBeneathADelayLoadedDllIsAWarningAndTheLibraryLoads) {
+    const RunResult table = doctor(L"delay-loaded-needs-newer-system", {L"--load"});
+    EXPECT_EQ(table.exitCode, 0u) << table.output;
+    expectParts(table.output,
+                {crlf("\n  imports           camsub_fixture_absent.dll: folder, delay-loaded\n"),
+                 "warning             camsub_fixture_absent.dll imports KERNEL32.dll!CamsubFixtureNewer which "
+                 "C:\\windows\\system32\\KERNEL32.dll does not export: the loader takes KERNEL32.dll from the system "
+                 "folder, where it comes with Windows: the library needs a newer version of Windows than this one (or, "
+                 "when another product put KERNEL32.dll there, a newer version of that product); the library loads, "
+                 "but fails when it first uses camsub_fixture_absent.dll\r\n",
+                 crlf("\n  load              loaded\n"), commandLines(true, true, true, true, true)});
 }
 
 // The library's embedded manifest names the 2008 C run-time, which Wine's

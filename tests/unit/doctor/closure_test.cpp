@@ -105,7 +105,7 @@ TEST(ClosureTest, DiamondsAndCyclesEndWithEachModuleOnceAndEachFileReadOnce) {
     for (const auto& [path, count] : files.reads) EXPECT_EQ(count, 1) << std::string(path.begin(), path.end());
 }
 
-TEST(ClosureTest, TheWalkIsBoundedInDepthAndInModules) {
+TEST(ClosureTest, TheWalkIsBoundedInDepthModulesAndEntries) {
     {
         SCOPED_TRACE("a chain deeper than the bound");
         FakeFiles files;
@@ -127,6 +127,22 @@ TEST(ClosureTest, TheWalkIsBoundedInDepthAndInModules) {
         EXPECT_TRUE(closure.cut);
         EXPECT_EQ(closure.modules.size(), kMaxClosureModules);
         EXPECT_EQ(files.reads.size(), 2 * (kMaxClosureModules - 1)) << "each missing one looked for in both folders";
+    }
+    {
+        SCOPED_TRACE("more entries than the bound");
+        // Each DLL imports 65536 functions of one missing DLL: 65537 entries.
+        std::vector<std::string> functions(65536, "#1");
+        FakeFiles files;
+        std::vector<DllRequest> heavy;
+        for (int i = 0; i < 20; ++i) {
+            heavy.emplace_back("h" + std::to_string(i) + ".dll");
+            files.put(kFolder, heavy.back().name, dll({{"k.dll", functions}}));
+        }
+        const Closure closure = walk(files, dll(heavy));
+        EXPECT_TRUE(closure.cut);
+        // The library's 20 entries and 16 DLLs' reach the bound of 4 x 262144; nothing more is read.
+        EXPECT_EQ(closure.modules.size(), 17u);
+        EXPECT_EQ(files.reads.size(), 16u);
     }
 }
 
@@ -236,6 +252,82 @@ TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
     ASSERT_EQ(closure.missingFunctions.size(), 1u);
     EXPECT_EQ(closure.missingFunctions[0].function, (ImportedFunction{"Absent", 0}));
     EXPECT_TRUE(closure.missingFunctions[0].delayLoaded);
+}
+
+// A module is delay-loaded when no path of static imports (and of the
+// forwarders they go through) leads to it from the library, whatever order
+// the walk met the paths in.
+TEST(ClosureTest, WhatIsDelayLoadedIsDecidedOverEveryPath) {
+    const struct {
+        const char* name;
+        std::map<std::string, ImageRequest> dlls;
+        ImageRequest library;
+        std::vector<std::string> delayLoaded;
+        std::vector<std::string> loadedAtOnce;
+    } cases[] = {
+        {"a static path met after the delay-loaded one",
+         // b.dll, imported statically, leads to late.dll through c.dll, which
+         // the walk reaches only after it has gone below late.dll.
+         {{"b.dll", dll({"c.dll"})},
+          {"c.dll", dll({"late.dll"})},
+          {"late.dll", dll({"deep.dll"})},
+          {"deep.dll", dll({"deeper.dll"})},
+          {"deeper.dll", dll({})}},
+         [] {
+             ImageRequest library = dll({"b.dll"});
+             library.delayImports = {{"late.dll"}};
+             return library;
+         }(),
+         {},
+         {"b.dll", "late.dll", "c.dll", "deep.dll", "deeper.dll"}},
+        {"only through a delay-loaded DLL's own imports",
+         {{"late.dll", dll({"helper.dll"})}, {"helper.dll", dll({"deep.dll"})}, {"deep.dll", dll({})}},
+         [] {
+             ImageRequest library = dll({});
+             library.delayImports = {{"late.dll"}};
+             return library;
+         }(),
+         {"late.dll", "helper.dll", "deep.dll"},
+         {}},
+        {"a forwarder of a delay import",
+         {{"static.dll", dll({}, {"Now", "Later=forwarded.Target"})}, {"forwarded.dll", dll({}, {"Target"})}},
+         [] {
+             ImageRequest library = dll({{"static.dll", {"Now"}}});
+             library.delayImports = {{"static.dll", {"Later"}}};
+             return library;
+         }(),
+         {"forwarded.dll"},
+         {"static.dll"}},
+        {"a forwarder of a static import from a delay-loaded DLL",
+         {{"static.dll", dll({}, {"Now", "Later=forwarded.Target"})},
+          {"forwarded.dll", dll({}, {"Target"})},
+          {"late.dll", dll({{"static.dll", {"Later"}}})}},
+         [] {
+             ImageRequest library = dll({{"static.dll", {"Now"}}});
+             library.delayImports = {{"late.dll"}};
+             return library;
+         }(),
+         {"late.dll", "forwarded.dll"},
+         {"static.dll"}},
+        {"a forwarder of a static import",
+         {{"static.dll", dll({}, {"Now=forwarded.Target"})}, {"forwarded.dll", dll({}, {"Target"})}},
+         [] {
+             ImageRequest library = dll({{"static.dll", {"Now"}}});
+             library.delayImports = {{"forwarded.dll", {"Target"}}};
+             return library;
+         }(),
+         {},
+         {"static.dll", "forwarded.dll"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles files;
+        for (const auto& [name, request] : c.dlls) files.put(kFolder, name, request);
+        const Closure closure = walk(files, c.library);
+        for (const std::string& name : c.delayLoaded) EXPECT_TRUE(module(closure, name).delayLoaded) << name;
+        for (const std::string& name : c.loadedAtOnce) EXPECT_FALSE(module(closure, name).delayLoaded) << name;
+        EXPECT_EQ(closure.modules.size(), 1 + c.delayLoaded.size() + c.loadedAtOnce.size());
+    }
 }
 
 TEST(ClosureTest, DllsOfTheAssembliesAManifestNamesComeFromTheStoreOrAreUnverifiedNeverMissing) {

@@ -70,6 +70,11 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ImportNameUnterminated; },
          {1, 2, 5},
          u"an imported DLL's name has no end"},
+        {"library-damaged",
+         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::TooManyEntries; },
+         {1, 2, 5},
+         u"C:\\orviZIL\\ORVIZIL_CAM.dll is damaged: its import and export tables hold more entries than any real "
+         u"image"},
         {"architecture-mismatch",
          [](InstallationFacts& f) { f.library.pe.image.machine = kMachineI386; },
          {1, 2, 5},
@@ -273,6 +278,13 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
         module.depth = 2;
         return addModule(c, std::move(module));
     };
+    // late.dll, delay-loaded below dependency.dll, imports a function KERNEL32.dll lacks.
+    const auto lateImportsNewer = [&](bool delayImport) {
+        return [&, delayImport](Closure& c) {
+            below(c, "late.dll", DllPlace::Folder).delayLoaded = true;
+            c.missingFunctions.push_back({3, 1, {"Newer", 0}, delayImport, 1, {"Newer", 0}, false});
+        };
+    };
     const std::vector<Case> cases{
         {"import-missing", [&](Closure& c) { below(c, "deep.dll", DllPlace::Missing); }, Severity::Stop,
          u"ORVIZIL_CAM.dll needs dependency.dll, which needs deep.dll, which is neither in C:\\orviZIL nor in the "
@@ -367,6 +379,22 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
              c.missingFunctions.push_back({0, 2, {"Later", 0}, true, 2, {"Later", 0}, false});
          },
          Severity::Warning, u"; the library loads, but fails when it first uses dependency.dll!Later"},
+        {"delay-function-missing", lateImportsNewer(false), Severity::Warning,
+         u"late.dll imports KERNEL32.dll!Newer which C:\\Windows\\System32\\KERNEL32.dll does not export: the "
+         u"loader takes KERNEL32.dll from the system folder, where it comes with Windows: the library needs a newer "
+         u"version of Windows than this one (or, when another product put KERNEL32.dll there, a newer version of "
+         u"that product); the library loads, but fails when it first uses late.dll"},
+        {"function-missing",
+         [](Closure& c) {
+             c.modules[1].place = DllPlace::KnownDll;
+             c.missingFunctions.push_back({0, 1, {"Newer", 0}, false, 1, {"Newer", 0}, false});
+         },
+         Severity::Stop,
+         u"ORVIZIL_CAM.dll imports KERNEL32.dll!Newer which C:\\Windows\\System32\\KERNEL32.dll does not export: "
+         u"the loader takes KERNEL32.dll from the system folder, where it comes with Windows: the library needs a "
+         u"newer version of Windows than this one"},
+        {"delay-function-missing", lateImportsNewer(true), Severity::Warning,
+         u"; the library loads, but fails when it first uses KERNEL32.dll!Newer"},
         {"closure-cut", [](Closure& c) { c.cut = true; }, Severity::Warning, u"deeper than 16 levels or past 256"},
     };
     for (const Case& c : cases) {
@@ -382,6 +410,24 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
         EXPECT_EQ(stoppedCommands(diagnosis),
                   (c.severity == Severity::Stop ? std::set<int>{1, 2, 5} : std::set<int>{}));
     }
+}
+
+// A crafted table may import one missing function tens of thousands of times:
+// the same finding is given once, with how often it was met.
+TEST(DiagnosisTest, AFindingMetAgainIsGivenOnceWithHowOftenItWasMet) {
+    InstallationFacts facts = goodInstallation();
+    const MissingFunction open{0, 2, {"Open", 0}, false, 2, {"Open", 0}, false};
+    facts.closure.missingFunctions.assign(1000, open);
+    facts.closure.missingFunctions.push_back({0, 2, {"Close", 0}, false, 2, {"Close", 0}, false});
+    facts.closure.missingFunctions.push_back(open);
+    const Diagnosis diagnosis = diagnose(facts);
+    std::vector<std::pair<std::u16string, std::size_t>> missing;
+    for (const Finding& finding : diagnosis.findings) {
+        if (finding.id == "function-missing") missing.emplace_back(finding.text.substr(0, 41), finding.occurrences);
+    }
+    EXPECT_EQ(missing,
+              (std::vector<std::pair<std::u16string, std::size_t>>{{u"ORVIZIL_CAM.dll imports dependency.dll!Op", 1001},
+                                                                   {u"ORVIZIL_CAM.dll imports dependency.dll!Cl", 1}}));
 }
 
 TEST(DiagnosisTest, VerdictsAreWhatTheReportsPrint) {

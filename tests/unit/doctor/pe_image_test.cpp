@@ -270,6 +270,73 @@ TEST(PeImageTest, EndlessOrHugeImportDirectoriesAreCut) {
     }
 }
 
+// Writes `count` copies of `entry` (of `size` bytes), then a zero, into the
+// section's padding `at` bytes before the section's end; returns the table's address.
+std::uint32_t longTable(PeBytes& pe, std::size_t at, std::size_t count, std::uint64_t entry, std::size_t size) {
+    const std::size_t table = pe.sectionData + pe.sectionSize - at;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t b = 0; b < size; ++b)
+            pe.bytes[table + i * size + b] = static_cast<std::uint8_t>(entry >> 8 * b);
+    }
+    return pe.addressOf(table);
+}
+
+std::uint32_t get32(const PeBytes& pe, std::size_t at) {
+    return pe.bytes[at] | pe.bytes[at + 1] << 8 | pe.bytes[at + 2] << 16 | std::uint32_t{pe.bytes[at + 3]} << 24;
+}
+
+// A crafted image can make every DLL name the same long table, or every entry
+// the same long name: what one image holds is one budget, however it is spent.
+TEST(PeImageTest, AnImageThatHoldsMoreEntriesThanTheBudgetIsCut) {
+    constexpr std::size_t kMany = 65536;
+    const std::string longName(4000, 'N');
+    const struct {
+        const char* name;
+        std::function<PeBytes()> craft;
+    } cases[] = {
+        {"five DLLs, each of them importing 65536 functions by ordinal",
+         [] {
+             ImageRequest request;
+             request.imports = {"a.dll", "b.dll", "c.dll", "d.dll", "e.dll"};
+             request.extraSectionBytes = (kMany + 1) * 8;
+             PeBytes pe = buildPe(request);
+             const std::uint32_t table = longTable(pe, (kMany + 1) * 8, kMany, std::uint64_t{1} << 63 | 1, 8);
+             for (std::size_t dll = 0; dll < 5; ++dll) pe.put32(pe.importDescriptors + 20 * dll, table);
+             return pe;
+         }},
+        {"one DLL importing one long name 65536 times",
+         [&] {
+             ImageRequest request;
+             request.imports = {{"a.dll", {longName}}};
+             request.extraSectionBytes = (kMany + 1) * 8;
+             PeBytes pe = buildPe(request);
+             const std::uint32_t name = get32(pe, pe.sectionData + get32(pe, pe.importDescriptors) - pe.sectionAddress);
+             pe.put32(pe.importDescriptors, longTable(pe, (kMany + 1) * 8, kMany, name, 8));
+             return pe;
+         }},
+        {"65536 exports, each of them named by one long name",
+         [&] {
+             ImageRequest request;
+             request.exports = {longName};
+             request.extraSectionBytes = kMany * 10 + 16;
+             PeBytes pe = buildPe(request);
+             const std::uint32_t name = get32(pe, pe.exportNameTable);
+             pe.put32(pe.exportDirectory + 20, kMany);
+             pe.put32(pe.exportDirectory + 24, kMany);
+             pe.put32(pe.exportDirectory + 28, longTable(pe, kMany * 10 + 16, kMany, 0x100, 4));
+             pe.put32(pe.exportDirectory + 32, longTable(pe, kMany * 6 + 12, kMany, name, 4));
+             pe.put32(pe.exportDirectory + 36, longTable(pe, kMany * 2 + 8, kMany, 0, 2));
+             return pe;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PeReadResult result = readAll(c.craft().bytes);
+        EXPECT_EQ(result.defect, PeDefect::TooManyEntries);
+        EXPECT_TRUE(result.headersRead());
+    }
+}
+
 TEST(PeImageTest, ReadsOnlyWhatItNeeds) {
     ImageRequest request;
     request.exports = kFiveExports;

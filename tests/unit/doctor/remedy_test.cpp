@@ -37,6 +37,26 @@ TEST(RemedyTest, EachDllAndFaultGetsItsRemedy) {
         {"msvcp140d.dll", DllFault::Missing, kMachineAmd64, u"ask its vendor for the release build"},
         {"ucrtbased.dll", DllFault::FunctionMissing, kMachineAmd64, u"ask its vendor for the release build"},
         {"msvcr100d.dll", DllFault::Missing, kMachineAmd64, u"ask its vendor for the release build"},
+        {"mfcm90d.dll", DllFault::Missing, kMachineAmd64, u"ask its vendor for the release build"},
+        {"MFCM90UD.dll", DllFault::Missing, kMachineI386, u"ask its vendor for the release build"},
+        {"mfcm80d.dll", DllFault::Missing, kMachineI386, u"ask its vendor for the release build"},
+        {"mfcm80ud.dll", DllFault::FunctionMissing, kMachineAmd64, u"ask its vendor for the release build"},
+        {"mfcm90u.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2008 for x64"},
+        // OpenMP: vcomp.dll of 2005, and each later year's.
+        {"vcomp.dll", DllFault::Missing, kMachineI386, u"Redistributable 2005 for x86"},
+        {"VCOMP100.DLL", DllFault::Missing, kMachineAmd64, u"Redistributable 2010 for x64"},
+        {"vcomp110.dll", DllFault::Missing, kMachineAmd64, u"Redistributable 2012 for x64"},
+        {"vcomp120.dll", DllFault::FunctionMissing, kMachineAmd64, u"Redistributable 2013 for x64"},
+        {"vcompd.dll", DllFault::Missing, kMachineI386, u"ask its vendor for the release build"},
+        {"vcomp90d.dll", DllFault::Missing, kMachineI386, u"ask its vendor for the release build"},
+        {"vcomp120d.dll", DllFault::Missing, kMachineAmd64, u"ask its vendor for the release build"},
+        // The system's own DLLs come from the system folder whatever lies beside the program.
+        {"KERNEL32.dll", DllFault::SystemFunctionMissing, kMachineAmd64,
+         u"the loader takes KERNEL32.dll from the system folder, where it comes with Windows: the library needs a "
+         u"newer version of Windows than this one (or, when another product put KERNEL32.dll there, a newer version "
+         u"of that product)"},
+        // ... but a newer redistributable replaces a run-time there.
+        {"msvcp140.dll", DllFault::SystemFunctionMissing, kMachineAmd64, redistributable2015},
         {"helper.dll", DllFault::Missing, kMachineAmd64, u"copy it beside orviZILCAMSub.exe"},
         {"msvcrt.dll", DllFault::Missing, kMachineAmd64, u"copy it beside orviZILCAMSub.exe"},
         {"helper.dll", DllFault::OtherArchitecture, kMachineAmd64,

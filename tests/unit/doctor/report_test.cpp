@@ -103,7 +103,8 @@ TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string json = formatJson(facts, diagnose(facts));
     expectParts(json, {u"{\"id\":\"load-failed\",\"severity\":\"stop\",\"stopsCommands\":[1,2,5],"
-                       u"\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 193, Bad \\\"image\\\"\"}",
+                       u"\"text\":\"ORVIZIL_CAM.dll could not be loaded: error 193, Bad \\\"image\\\"\","
+                       u"\"occurrences\":1}",
                        u"\"load\":{\"result\":\"failed\",\"errorCode\":193,\"errorMessage\":\"Bad \\\"image\\\"\"}",
                        u"{\"id\":\"main-application-missing\",\"severity\":\"stop\",\"stopsCommands\":[4],",
                        u"{\"id\":\"export-missing\",\"severity\":\"warning\",\"stopsCommands\":[],",
@@ -156,6 +157,18 @@ TEST(ReportTest, TableOfAFailedLoadGivesCodeAndMessage) {
     EXPECT_TRUE(
         contains(table, u"\n  load              failed, error 126: The specified module could not be found.\n"));
     EXPECT_TRUE(contains(table, u"(stops commands 1, 2, 5)\n"));
+}
+
+TEST(ReportTest, AFindingMetAgainSaysHowOften) {
+    InstallationFacts facts = goodInstallation();
+    facts.closure.missingFunctions.assign(3, {0, 2, {"Open", 0}, false, 2, {"Open", 0}, false});
+    const Diagnosis diagnosis = diagnose(facts);
+    EXPECT_TRUE(contains(unwrapped(formatTable(facts, diagnosis)),
+                         u" that came with the library beside orviZILCAMSub.exe (met 3 times; stops commands 1, 2, "
+                         u"5)\n"));
+    EXPECT_TRUE(contains(formatJson(facts, diagnosis),
+                         u" that came with the library beside orviZILCAMSub.exe\","
+                         u"\"occurrences\":3}"));
 }
 
 TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {

@@ -101,7 +101,6 @@ TEST(RecordingTest, ACallWithoutAnswerInAWorkerThatCrashedOrHungIsThatExportsFau
         {"a code the simulator has no kind for", WorkerEnd::Crashed, 0xC0000409u, "call ORVI_GetDeviceNum\n",
          "fault crash ORVI_GetDeviceNum\n"},
         {"hang", WorkerEnd::TimedOut, 0, "call ORVI_GetDeviceNum\n", "fault hang ORVI_GetDeviceNum\n"},
-        {"ended after its last answer", WorkerEnd::Crashed, 0xC0000094u, "call ORVI_GetDeviceNum\nanswer 0\n", ""},
         {"done, then hung while unloading", WorkerEnd::Finished, 0, "call ORVI_GetDeviceNum\nanswer 0\ndone\n", ""},
         // clang-format on
     };
@@ -166,6 +165,59 @@ TEST(RecordingTest, AnUnloadableLibraryEndsTheRecording) {
     ScriptedWorkers workers;
     workers.runs = {{WorkerEnd::Finished, "not-loaded\n"}};
     EXPECT_FALSE(recordLibrary(workers, RecordArguments{}).loaded);
+    EXPECT_EQ(workers.tasks.size(), 1u);
+}
+
+// A worker that ends unfinished with no call of the library in progress hung
+// or ended while the library was loaded (or, once loaded, outside its calls):
+// the subprogram meets the same, so the recording stops there, whichever
+// worker it was, and nothing of it stands for the library.
+TEST(RecordingTest, AWorkerThatEndsOutsideAnyCallIsALoadFaultThatStopsTheRecording) {
+    const WorkerRun list{WorkerEnd::Finished, "started\nloaded\ncall ORVI_GetDeviceNum\nanswer 2\ndone\n"};
+    const struct {
+        const char* name;
+        std::vector<WorkerRun> runs;
+        std::string said;
+    } cases[] = {
+        // clang-format off
+        {"the load hangs", {{WorkerEnd::TimedOut, "started\n"}},
+         "loading ORVIZIL_CAM.dll did not end: the worker said nothing more for 2500 ms (--timeout-ms)"},
+        {"the load aborts", {{WorkerEnd::Finished, "started\n", 3}},
+         "loading ORVIZIL_CAM.dll ended the worker with exit code 3"},
+        {"the load crashes", {{WorkerEnd::Crashed, "started\n", 0xC0000005u}},
+         "loading ORVIZIL_CAM.dll crashed the worker with exception 0xC0000005"},
+        {"a later worker's load hangs", {list, {WorkerEnd::TimedOut, "started\n"}},
+         "loading ORVIZIL_CAM.dll did not end: the worker said nothing more for 2500 ms (--timeout-ms)"},
+        {"loaded, a crash after the last answer",
+         {{WorkerEnd::Crashed, "started\nloaded\ncall ORVI_GetDeviceNum\nanswer 0\n", 0xC0000094u}},
+         "ORVIZIL_CAM.dll crashed the worker outside any of its calls with exception 0xC0000094"},
+        {"loaded, a hang between calls", {list, {WorkerEnd::TimedOut, "started\nloaded\n"}},
+         "ORVIZIL_CAM.dll hung the worker outside any of its calls: it said nothing more for 2500 ms (--timeout-ms)"},
+        {"loaded, an exit between calls",
+         {list, {WorkerEnd::Finished, "started\nloaded\ncall ORVI_IsUSB30 0\nanswer 1\n", 1}},
+         "ORVIZIL_CAM.dll ended the worker outside any of its calls with exit code 1"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWorkers workers;
+        workers.runs.assign(c.runs.begin(), c.runs.end());
+
+        const Recording recording = recordLibrary(workers, RecordArguments{});
+
+        EXPECT_EQ(workers.tasks.size(), c.runs.size());
+        ASSERT_TRUE(recording.loadFault.has_value());
+        EXPECT_EQ(loadFaultText(*recording.loadFault, 2500), c.said);
+        EXPECT_TRUE(recording.faults.empty());
+    }
+}
+
+TEST(RecordingTest, AWorkerThatNeverSaidItStartedDidNotStart) {
+    ScriptedWorkers workers;
+    workers.runs = {{WorkerEnd::TimedOut, ""}};
+    const Recording recording = recordLibrary(workers, RecordArguments{});
+    EXPECT_FALSE(recording.workerStarted);
+    EXPECT_FALSE(recording.loadFault.has_value());
     EXPECT_EQ(workers.tasks.size(), 1u);
 }
 
