@@ -75,10 +75,8 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     ProcessRequest process;
     process.program =
         plan.subprogram ? winapi::toWide(*plan.subprogram) : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
-    std::vector<std::u16string> arguments = plan.arguments;
-    arguments.push_back(u"-s");
-    arguments.push_back(winapi::fromWide(block->name));
-    process.commandLine = winapi::toWide(buildCommandLine(winapi::fromWide(process.program), arguments));
+    process.commandLine = winapi::toWide(
+        buildCommandLine(winapi::fromWide(process.program), argumentsFor(plan, winapi::fromWide(block->name))));
     if (plan.workingDirectory) process.workingDirectory = winapi::toWide(*plan.workingDirectory);
     process.timeoutMs = plan.timeoutMs;
     if (request->onOutput != nullptr) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -300,26 +301,53 @@ TEST_F(ClientTest, OutputIsTakenWhateverTheProgramDoesWithItsPipes) {
     ::WaitForSingleObject(process.get(), 5000);
 }
 
-TEST_F(ClientTest, CommandFourStartsTheMainApplicationWhenNoneRuns) {
+// Every instance the runs started ends with the test, whatever it found.
+struct EndsTheInstances {
+    const TestFolder& folder;
+    ~EndsTheInstances() { endLoggedInstances(folder.path()); }
+};
+
+// The relaunch text reaches the new main application exactly, also a text the
+// subprogram would read as an option of its own, and changes nothing else.
+TEST_F(ClientTest, CommandFourHandsTheRelaunchTextOnExactly) {
     const DesktopLock lock;
     folder_.copyFromBin(kMainApplication);
-    CamsubClientRequest r = request(4);
-    r.relaunchText = "--exit-after=20000 \"a b\\\\\"";
-    r.restartCount = 2;
-    const Result result = run(r);
-    const std::vector<LogLine> log =
-        waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
-    EXPECT_EQ(result->successFlag, 1);
-    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_STARTED);
-    const std::vector<DWORD> started = startedProcesses(log);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_FALSE(processEnded(started[0])) << "the main application outlives the run";
-    const std::vector<std::string> events = eventsOf(log, started[0]);
-    ASSERT_FALSE(events.empty());
-    EXPECT_TRUE(events[0].ends_with("--exit-after=20000 \"a b\\\\\" /rb3")) << events[0];
-    endLoggedInstances(folder_.path());
+    const EndsTheInstances ends{folder_};
+    const char* const texts[] = {
+        "--exit-after=20000 \"a b\\\\\"",
+        "-c3",
+        "/profile lab",
+        "a \"quoted\" arg",
+        "trailing\\",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E path",
+        "-s x",
+        "-p x",
+        "/d7",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        CamsubClientRequest r = request(4);
+        r.relaunchText = text;
+        r.restartCount = 2;
+        const Result result = run(r);
+        const std::vector<LogLine> log =
+            waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+        EXPECT_EQ(result->successFlag, 1);
+        EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_STARTED);
+        EXPECT_EQ(output(*result),
+                  "Opening shared memory: " + std::string(result->blockName) + "\r\nCommand 4  DeviceNo 0\r\n")
+            << result->commandLine;
+        const std::vector<DWORD> started = startedProcesses(log);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_FALSE(processEnded(started[0])) << "the main application outlives the run";
+        const std::vector<std::string> events = eventsOf(log, started[0]);
+        ASSERT_FALSE(events.empty());
+        EXPECT_TRUE(events[0].ends_with(" " + std::string(text) + " /rb3")) << events[0];
+        endLoggedInstances(folder_.path());
+        std::filesystem::remove(folder_.path() / kMainApplicationLog);
+    }
 
     const Result close = run(request(3));
     ASSERT_TRUE(close);
