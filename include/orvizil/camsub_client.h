@@ -7,16 +7,21 @@
  *   request.command = 5;
  *   request.timeoutMs = 10000;
  *   CamsubClientResult* result = camsub_client_run(&request);
- *   if (result && result->end == CAMSUB_CLIENT_COMPLETED && result->successFlag == 1) {
+ *   if (result && result->blockComplete && result->successFlag == 1) {
  *       for (size_t k = 0; k < result->deviceCount; ++k) use(result->devices[k]);
  *   }
  *   camsub_client_free_result(result);
  *
+ * blockComplete, not end == CAMSUB_CLIENT_COMPLETED: a run that hung in the
+ * camera library's unload after writing its whole result is TIMED_OUT, and
+ * its result is right.
+ *
  * What it does for the caller: a block name no other program uses, the
  * mapping created read-write with the block's size and held until the block
- * is read, the block pre-filled so that nothing the run did not write reads
- * as fresh, the command line quoted so that the subprogram reads it back
- * exactly, standard output and error read while the process runs (never
+ * is read, the block pre-filled so that every field the run writes shows and
+ * nothing it did not write reads as fresh, the command line quoted and
+ * ordered so that the subprogram reads every argument back exactly and as
+ * nothing else, standard output and error read while the process runs (never
  * waiting for end-of-file once it has ended), no crash dialog and no console
  * window, and on time-out the subprogram alone terminated (never a main
  * application that command 4 started). Runs on several threads at once are
@@ -66,8 +71,9 @@ typedef enum CamsubClientEnd {
 
 /* The status text, as a known value. */
 typedef enum CamsubClientStatus {
-    CAMSUB_CLIENT_STATUS_NONE = 0,                     /* not written: the block was not reached or not read */
-    CAMSUB_CLIENT_STATUS_STARTED = 1,                  /* processing started: the command did not finish */
+    CAMSUB_CLIENT_STATUS_NONE = 0,                     /* the run wrote nothing: the block was not reached */
+    CAMSUB_CLIENT_STATUS_STARTED = 1,                  /* processing started: the command did not finish (also
+                                                          a run cut short after another text: blockComplete 0) */
     CAMSUB_CLIENT_STATUS_DONE = 2,                     /* commands 1 and 2 */
     CAMSUB_CLIENT_STATUS_LIBRARY_LOAD_FAILED = 3,      /* resultCode -1 */
     CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_ENDED = 4,   /* command 3; command 4 when the restart failed */
@@ -141,20 +147,25 @@ typedef struct CamsubClientResult {
     const char* commandLine; /* the command line the subprogram was started with; "" when none */
     const char* blockName;
 
-    /* The block, read after the run: valid when blockRead is 1 (always for COMPLETED). */
+    /*
+     * The block, read after the run: each field as the run wrote it, 0 when
+     * the run did not write it (writtenFields, blockComplete and unknownFields
+     * below say which). blockRead is 1 when the run wrote into the block
+     * (always for COMPLETED).
+     */
     int blockRead;
     int32_t resultCode;
-    int32_t successFlag;
+    int32_t successFlag; /* 1 only when the run wrote its outcome, success */
     int32_t deviceNo;
     const char* statusText; /* up to its terminator; "" when not written */
     CamsubClientStatus status;
-    int isUsb30Known; /* 1 when command 1 wrote IsUSB30 (the library has the export) */
+    int isUsb30Known; /* 1 when the run wrote IsUSB30 (command 1, a library with the export) */
     int32_t isUsb30;
     int pTypeKnown;
     int32_t pType;
     size_t deviceCount; /* the slots the run wrote, 0 to 4 */
     CamsubClientDevice devices[4];
-    const uint8_t* blockBytes; /* the whole block as read, blockLength bytes; NULL when not read */
+    const uint8_t* blockBytes; /* the whole block as read after the run, blockLength bytes; NULL when not read */
     size_t blockLength;
 
     /* Standard output and error, byte for byte. */
@@ -176,7 +187,51 @@ typedef struct CamsubClientResult {
     int32_t hangCommand;
     int32_t hangDevice;
     const char* hangExport;
+
+    /*
+     * The fields below came later. The request and the result only ever grow
+     * at their end: a program built against an earlier header still finds
+     * every field it knows where it was.
+     */
+
+    /*
+     * Which fields of the block the run wrote, CAMSUB_CLIENT_WROTE_* bits. A
+     * field the run did not write is given above as 0 ("" for statusText, no
+     * devices), never as what the block held: a run cut short before it wrote
+     * successFlag has successFlag 0, whatever the block's fill. blockRead is 1
+     * exactly when the run wrote something.
+     */
+    uint32_t writtenFields;
+    /*
+     * 1 when the run wrote its outcome, always its last write: the fields above
+     * are the command's answer (also for a run that then hung in the camera
+     * library's unload and TIMED_OUT). 0 when it was cut short before (a
+     * time-out, a crash, a kill) or never reached the block: then status is
+     * STARTED (or NONE) whatever text the block holds, successFlag is 0, and
+     * what it wrote only says how far it came. After a cut-short command 3 or
+     * 4, look for the main application's window (the marker) instead of
+     * trusting the block: it may be closed, or started again, already.
+     */
+    int blockComplete;
+    /*
+     * CAMSUB_CLIENT_CALLER_BLOCK only: the fields of which it cannot be told
+     * whether the run wrote them, because the block already held a value the
+     * run may have written again (a slot with a terminated name, a zero-filled
+     * block). They are given as 0 and are not in writtenFields; deviceCount
+     * then counts only the slots known to be written. The library's own block
+     * never leaves any: it is filled so that every write shows.
+     */
+    uint32_t unknownFields;
 } CamsubClientResult;
+
+/* Bits of writtenFields and unknownFields. */
+#define CAMSUB_CLIENT_WROTE_DEVICE_NO 0x01u
+#define CAMSUB_CLIENT_WROTE_RESULT_CODE 0x02u
+#define CAMSUB_CLIENT_WROTE_SUCCESS_FLAG 0x04u
+#define CAMSUB_CLIENT_WROTE_STATUS_TEXT 0x08u
+#define CAMSUB_CLIENT_WROTE_IS_USB30 0x10u
+#define CAMSUB_CLIENT_WROTE_PTYPE 0x20u
+#define CAMSUB_CLIENT_WROTE_DEVICES 0x40u /* at least slot 0; deviceCount says how many */
 
 /* Sets every field to its default: command 0, device 0, no time-out, everything else NULL or 0. */
 CAMSUB_CLIENT_API void camsub_client_init_request(CamsubClientRequest* request);

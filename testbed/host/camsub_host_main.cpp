@@ -171,7 +171,7 @@ int wmain(int argc, wchar_t** argv) {
         report.block = block->block();
     } else if (ownBlock) {
         report.mapping = MappingFacts{run->blockName, "pagefile", CAMSUB_BLOCK_SIZE};
-        if (run->blockRead) {
+        if (run->blockBytes != nullptr) {
             camsub::SharedBlock read;
             std::memcpy(&read, run->blockBytes, sizeof read);
             report.block = read;

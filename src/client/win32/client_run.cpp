@@ -39,12 +39,14 @@ CamsubClientResult* refuse(CamsubClientEnd end, std::string message, DWORD error
 struct RunBlock {
     std::optional<ClientBlock> own;
     std::wstring name;
+    std::optional<BlockImage> callersBefore;  // the caller's block as the run found it
 };
 
 std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWORD& error) {
     RunBlock block;
     if (plan.callerBlock) {
         block.name = winapi::toWide(*plan.blockName);
+        block.callersBefore = readNamedBlock(block.name);
         return block;
     }
     for (int attempt = 0; attempt < (plan.blockName ? 1 : kFreshNameAttempts); ++attempt) {
@@ -69,7 +71,7 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
 
     std::string failure;
     DWORD error = 0;
-    const std::optional<RunBlock> block = makeBlock(plan, failure, error);
+    std::optional<RunBlock> block = makeBlock(plan, failure, error);
     if (!block) return refuse(CAMSUB_CLIENT_BLOCK_NOT_CREATED, failure, error);
 
     ProcessRequest process;
@@ -86,6 +88,7 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     }
 
     RunReport report;
+    if (!plan.givenArguments) report.command = plan.options.command;
     // Where the run is, read first: the caller's look (a dump) may take seconds.
     process.beforeTerminating = [request, &report](void* handle, std::uint32_t processId) {
         report.hang = readRunNoteOf(handle);
@@ -100,7 +103,11 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     // A block the subprogram never reached holds nothing of this run.
     if (report.end != CAMSUB_CLIENT_NOT_STARTED && report.end != CAMSUB_CLIENT_BLOCK_NOT_OPENED &&
         report.end != CAMSUB_CLIENT_BLOCK_NOT_MAPPED) {
-        report.block = block->own ? std::optional(block->own->bytes()) : readNamedBlock(block->name);
+        if (block->own) {
+            report.block = BlockReading{block->own->fill(), block->own->bytes(), true};
+        } else if (const std::optional<BlockImage> after = readNamedBlock(block->name); after && block->callersBefore) {
+            report.block = BlockReading{*block->callersBefore, *after, false};
+        }
     }
     return packResult(report);
 }

@@ -211,6 +211,106 @@ TEST_F(ClientTest, EachWayARunEnds) {
     }
 }
 
+// A run cut short before it reached the block: the block's fill is not an
+// answer, and nothing of it is handed back as a value.
+TEST_F(ClientTest, ARunThatNeverReachedTheBlockGivesNoValue) {
+    const std::string child = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
+    const char* const hang[] = {"hang"};
+    CamsubClientRequest r = request(0);
+    r.subprogramPath = child.c_str();
+    r.arguments = hang;
+    r.argumentCount = 1;
+    r.timeoutMs = 1000;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_TIMED_OUT) << result->message;
+    EXPECT_EQ(result->successFlag, 0);
+    EXPECT_EQ(result->resultCode, 0);
+    EXPECT_EQ(result->deviceNo, 0);
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_NONE);
+    EXPECT_EQ(result->blockRead, 0);
+    EXPECT_EQ(result->writtenFields, 0u);
+    EXPECT_EQ(result->blockComplete, 0);
+}
+
+// What the library answered, also the value the block is filled with, is
+// known because the run wrote it; what a library without the export left is not.
+TEST_F(ClientTest, IsUsb30AndPTypeAreKnownWhenTheRunWroteThem) {
+    installCameraLibrary(folder_);
+    const struct {
+        const char* name;
+        std::string scenario;
+        int isUsb30Known, pTypeKnown;
+        std::int32_t isUsb30, pType;
+    } cases[] = {
+        {"the fill's own value", "camera\nusb30 -1515870811\nptype -1515870811\n", 1, 1, -1515870811, -1515870811},
+        {"zeros", "camera\nusb30 0\nptype 0\n", 1, 1, 0, 0},
+        {"no ORVI_GetPType", "camera\nusb30 1\nptype 7\nabsent ORVI_GetPType\n", 1, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScenario(folder_, c.scenario);
+        const Result result = run(request(1));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+        EXPECT_EQ(result->isUsb30Known, c.isUsb30Known);
+        EXPECT_EQ(result->pTypeKnown, c.pTypeKnown);
+        EXPECT_EQ(result->isUsb30, c.isUsb30);
+        EXPECT_EQ(result->pType, c.pType);
+    }
+}
+
+// A caller's block filled with zeros: a slot the run did not write looks like
+// one it wrote empty, so the count says which slots are known to be written,
+// and the result says that more cannot be told.
+TEST_F(ClientTest, ACallersZeroFilledBlockSaysWhatCannotBeCounted) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, kTwoCameras);
+    const auto runOn = [this](int command) {
+        const std::wstring name = uniqueBlockName();
+        auto block = makeBlock({name, MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0x00});
+        const std::string nameUtf8 = utf8(name);
+        CamsubClientRequest r = request(command);
+        r.blockName = nameUtf8.c_str();
+        r.flags = CAMSUB_CLIENT_CALLER_BLOCK;
+        return run(r);
+    };
+    const Result list = runOn(5);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->end, CAMSUB_CLIENT_COMPLETED) << list->message;
+    EXPECT_EQ(list->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+    EXPECT_EQ(list->deviceCount, 2u);
+    EXPECT_EQ(list->unknownFields, CAMSUB_CLIENT_WROTE_DEVICES) << "slots 2 and 3 may have been written as zeros";
+    EXPECT_EQ(list->isUsb30Known, 0) << "command 5 writes no IsUSB30";
+
+    const Result connection = runOn(1);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->isUsb30Known, 1);
+    EXPECT_EQ(connection->isUsb30, 1);
+    EXPECT_EQ(connection->pTypeKnown, 1);
+    EXPECT_EQ(connection->pType, 7);
+    EXPECT_EQ(connection->deviceCount, 0u);
+    EXPECT_EQ(connection->unknownFields, 0u);
+}
+
+// A run that hung in the camera library's unload after its whole result: the
+// block is complete and its success can be trusted.
+TEST_F(ClientTest, AHangInTheUnloadLeavesACompleteBlock) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, std::string(kTwoCameras) + "fault hang unload\n");
+    CamsubClientRequest r = request(5);
+    r.timeoutMs = 3000;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_TIMED_OUT) << result->message;
+    EXPECT_EQ(result->blockComplete, 1);
+    EXPECT_EQ(result->successFlag, 1);
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+    EXPECT_EQ(result->deviceCount, 2u);
+    EXPECT_NE(std::string(result->message).find("it had written its whole result first"), std::string::npos)
+        << result->message;
+}
+
 TEST_F(ClientTest, TheCameraLibrarysFaultLineIsKept) {
     installCameraLibrary(folder_);
     writeScenario(folder_, "pending soon\n");
@@ -353,6 +453,42 @@ TEST_F(ClientTest, CommandFourHandsTheRelaunchTextOnExactly) {
     ASSERT_TRUE(close);
     EXPECT_EQ(close->resultCode, CAMSUB_RESULT_FAILURE) << "command 3 with no main application";
     EXPECT_EQ(close->status, CAMSUB_CLIENT_STATUS_STARTED);
+}
+
+// Command 4 cut short after it closed the main application: the block says
+// orviZIL ixo終了 with successFlag 0 while the command waits for a second
+// instance that hangs. The command did not finish, and the result says so.
+TEST_F(ClientTest, ACutShortCommandFourSaysItDidNotFinish) {
+    const DesktopLock lock;
+    folder_.copyFromBin(kMainApplication);
+    const EndsTheInstances ends{folder_};
+    std::vector<BackgroundProgram> instances;
+    for (int k = 0; k < 2; ++k) {
+        auto started =
+            BackgroundProgram::start(folder_.path() / kMainApplication,
+                                     {L"--exit-after=60000", L"--minimized", L"--hang-after=300"}, folder_.path());
+        ASSERT_TRUE(started);
+        const DWORD id = started->processId();
+        instances.push_back(std::move(*started));
+        const auto log = waitForLog(folder_.path(), [id](const std::vector<LogLine>& lines) {
+            const auto events = eventsOf(lines, id);
+            return std::find(events.begin(), events.end(), "hanging") != events.end();
+        });
+        ASSERT_FALSE(eventsOf(log, id).empty());
+    }
+    // The close takes a second or two; the passes that wait for the hung
+    // second instance take eight more.
+    CamsubClientRequest r = request(4);
+    r.timeoutMs = 6000;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_TIMED_OUT) << result->message;
+    EXPECT_STREQ(result->statusText, "orviZIL ixo\xE7\xB5\x82\xE4\xBA\x86");
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_STARTED) << "the command did not finish";
+    EXPECT_EQ(result->successFlag, 0);
+    EXPECT_EQ(result->blockComplete, 0);
+    EXPECT_NE(std::string(result->message).find("look for its window (the marker)"), std::string::npos)
+        << result->message;
 }
 
 TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
