@@ -55,6 +55,16 @@ protected:
         return r;
     }
 
+    // A run of the misbehaving child in place of the subprogram, doing what `what[0]` says.
+    CamsubClientRequest childRequest(const char* const* what) {
+        child_ = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
+        CamsubClientRequest r = request(0);
+        r.subprogramPath = child_.c_str();
+        r.arguments = what;
+        r.argumentCount = 1;
+        return r;
+    }
+
     static Result run(const CamsubClientRequest& r) {
         Result result(camsub_client_run(&r));
         if (!result) ADD_FAILURE() << "no result";
@@ -63,6 +73,7 @@ protected:
 
     TestFolder folder_;
     std::string subprogram_;
+    std::string child_;
 };
 
 TEST_F(ClientTest, CameraCommandsGiveTheirFieldsDecoded) {
@@ -214,12 +225,8 @@ TEST_F(ClientTest, EachWayARunEnds) {
 // A run cut short before it reached the block: the block's fill is not an
 // answer, and nothing of it is handed back as a value.
 TEST_F(ClientTest, ARunThatNeverReachedTheBlockGivesNoValue) {
-    const std::string child = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
-    const char* const hang[] = {"hang"};
-    CamsubClientRequest r = request(0);
-    r.subprogramPath = child.c_str();
-    r.arguments = hang;
-    r.argumentCount = 1;
+    static const char* const hang[] = {"hang"};
+    CamsubClientRequest r = childRequest(hang);
     r.timeoutMs = 1000;
     const Result result = run(r);
     ASSERT_TRUE(result);
@@ -369,12 +376,8 @@ TEST_F(ClientTest, TheDefaultSubprogramLiesBesideTheCaller) {
 }
 
 TEST_F(ClientTest, OutputIsTakenWhateverTheProgramDoesWithItsPipes) {
-    const std::string child = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
-    const char* const flood[] = {"flood"};
-    CamsubClientRequest r = request(0);
-    r.subprogramPath = child.c_str();
-    r.arguments = flood;
-    r.argumentCount = 1;
+    static const char* const flood[] = {"flood"};
+    CamsubClientRequest r = childRequest(flood);
     const Result flooded = run(r);
     ASSERT_TRUE(flooded);
     EXPECT_EQ(flooded->end, CAMSUB_CLIENT_COMPLETED) << flooded->message;
