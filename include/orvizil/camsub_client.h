@@ -60,7 +60,9 @@ typedef enum CamsubClientEnd {
     CAMSUB_CLIENT_COMPLETED = 0,        /* exit code 0: the block was reached; its fields below are the run's */
     CAMSUB_CLIENT_BLOCK_NOT_OPENED = 1, /* exit code 1: the subprogram could not open the block */
     CAMSUB_CLIENT_BLOCK_NOT_MAPPED = 2, /* exit code 2: the subprogram could not map the block */
-    CAMSUB_CLIENT_CRASHED = 3,          /* an unhandled exception ended it; exitCode is the exception code */
+    CAMSUB_CLIENT_CRASHED = 3,          /* an unhandled exception ended it (exitCode is the exception code), or
+                                           the C runtime's abort, as after a C++ exception nobody caught
+                                           (exitCode CAMSUB_CLIENT_ABORT_EXIT_CODE); crashExport says where */
     CAMSUB_CLIENT_TIMED_OUT = 4,        /* still running at the time-out; terminated */
     CAMSUB_CLIENT_NOT_STARTED = 5,      /* the process could not be started; systemError says why */
     CAMSUB_CLIENT_OTHER_EXIT_CODE = 6,  /* ended by itself with an exit code the subprogram never gives */
@@ -68,6 +70,9 @@ typedef enum CamsubClientEnd {
     CAMSUB_CLIENT_BLOCK_NOT_CREATED = 8 /* the block could not be created (a name in use, a name the system
                                            refuses); systemError says why; nothing ran */
 } CamsubClientEnd;
+
+/* The exit code of a subprogram that the C runtime's abort ended: a crash (CAMSUB_CLIENT_CRASHED). */
+#define CAMSUB_CLIENT_ABORT_EXIT_CODE 3u
 
 /* The status text, as a known value. */
 typedef enum CamsubClientStatus {
@@ -141,7 +146,8 @@ typedef struct CamsubClientDevice {
 
 typedef struct CamsubClientResult {
     CamsubClientEnd end;
-    uint32_t exitCode;       /* the process's exit code; the exception code when it crashed */
+    uint32_t exitCode;       /* the process's exit code: the exception code, or 3, when it crashed; 0xDEAD
+                                when it was terminated at the time-out */
     uint32_t systemError;    /* the system's error code for NOT_STARTED and BLOCK_NOT_CREATED, else 0 */
     const char* message;     /* how the run ended, in words; never NULL */
     const char* commandLine; /* the command line the subprogram was started with; "" when none */
@@ -222,6 +228,19 @@ typedef struct CamsubClientResult {
      * never leaves any: it is filled so that every write shows.
      */
     uint32_t unknownFields;
+
+    /*
+     * CRASHED: where the run was, from the line the subprogram wrote on
+     * standard error as it crashed (also kept in errorOutput). crashKnown is 1
+     * when that line was there; then crashCommand and crashDevice are the
+     * run's -c and -d, and crashExport the camera-library export it was
+     * calling, or NULL when it crashed outside the camera library. 0 in every
+     * other case.
+     */
+    int crashKnown;
+    int32_t crashCommand;
+    int32_t crashDevice;
+    const char* crashExport;
 } CamsubClientResult;
 
 /* Bits of writtenFields and unknownFields. */

@@ -54,16 +54,28 @@ CamsubClientEnd classifyEnd(const ProcessResult& process) {
         case 0: return CAMSUB_CLIENT_COMPLETED;
         case 1: return CAMSUB_CLIENT_BLOCK_NOT_OPENED;
         case 2: return CAMSUB_CLIENT_BLOCK_NOT_MAPPED;
+        case CAMSUB_CLIENT_ABORT_EXIT_CODE: return CAMSUB_CLIENT_CRASHED;
         default: return CAMSUB_CLIENT_OTHER_EXIT_CODE;
     }
 }
 
-std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs) {
+std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs,
+                        const std::optional<FaultPlace>& crash) {
+    std::string where;
+    if (crash)
+        where = crash->cameraExport != nullptr ? std::string(" in ") + crash->cameraExport
+                                               : std::string(" outside the camera library");
     switch (end) {
         case CAMSUB_CLIENT_COMPLETED: return "the subprogram reached the block (exit code 0)";
         case CAMSUB_CLIENT_BLOCK_NOT_OPENED: return "the subprogram could not open the block (exit code 1)";
         case CAMSUB_CLIENT_BLOCK_NOT_MAPPED: return "the subprogram could not map the block (exit code 2)";
-        case CAMSUB_CLIENT_CRASHED: return "the subprogram crashed with exception " + hex32(process.exitCode);
+        case CAMSUB_CLIENT_CRASHED:
+            if (process.exitCode == CAMSUB_CLIENT_ABORT_EXIT_CODE) {
+                return "the subprogram crashed through the C runtime's abort (exit code 3, as after a C++ exception "
+                       "nobody caught)" +
+                       where;
+            }
+            return "the subprogram crashed with exception " + hex32(process.exitCode) + where;
         case CAMSUB_CLIENT_TIMED_OUT:
             return "the subprogram did not end within " + std::to_string(timeoutMs) + " ms and was terminated";
         case CAMSUB_CLIENT_NOT_STARTED: return "the subprogram could not be started: " + process.failure;
@@ -95,10 +107,12 @@ CamsubClientResult* packResult(const RunReport& report) {
     const std::string empty;
     const bool hangKnown = report.hang && report.hang->outcome == RunNoteOutcome::Read;
     const std::string hangExport = hangKnown && report.hang->cameraExport != nullptr ? report.hang->cameraExport : "";
+    const std::string crashExport =
+        report.crash && report.crash->cameraExport != nullptr ? report.crash->cameraExport : "";
     std::size_t size = sizeof(CamsubClientResult);
     for (const std::string* text :
          {&message, &report.commandLine, &report.blockName, &report.process.output, &report.process.errorOutput,
-          decoded ? &decoded->statusText : &empty, &hangExport}) {
+          decoded ? &decoded->statusText : &empty, &hangExport, &crashExport}) {
         size += text->size() + 1;
     }
     if (decoded) {
@@ -129,6 +143,12 @@ CamsubClientResult* packResult(const RunReport& report) {
         result->hangCommand = report.hang->command;
         result->hangDevice = report.hang->device;
         result->hangExport = hangExport.empty() ? nullptr : arena.copy(hangExport);
+    }
+    if (report.crash) {
+        result->crashKnown = 1;
+        result->crashCommand = report.crash->command;
+        result->crashDevice = report.crash->device;
+        result->crashExport = crashExport.empty() ? nullptr : arena.copy(crashExport);
     }
     if (!decoded) return result;
 

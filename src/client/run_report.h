@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/block_decoding.h"
+#include "client/fault_line_reading.h"
 #include "client/process_result.h"
 #include "client/run_note_reading.h"
 #include "orvizil/camsub_client.h"
@@ -31,13 +32,16 @@ struct RunReport {
     std::string blockName;
     std::optional<BlockReading> block;   // read after the run
     std::optional<RunNoteReading> hang;  // read at the time-out, before terminating
+    std::optional<FaultPlace> crash;     // read from the fault line of a run that crashed
 };
 
 // How a run ended, from how its process ended.
 CamsubClientEnd classifyEnd(const ProcessResult& process);
 
-// "the subprogram could not open the block (exit code 1)", ... in UTF-8.
-std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs);
+// "the subprogram could not open the block (exit code 1)", ... in UTF-8; a
+// crash with where it happened, when that is known.
+std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs,
+                        const std::optional<FaultPlace>& crash = std::nullopt);
 
 // What the block adds to the message of a run that did not end by itself:
 // that its result was complete, or, for commands 3 and 4 cut short, that the

@@ -113,11 +113,23 @@ std::string_view processEnd(CamsubClientEnd end) {
     }
 }
 
+// Where a run was: {"command": 5, "device": 0, "export": "ORVI_GetDeviceNum"}, "export" null outside the camera
+// library.
+std::string jsonPlace(std::int32_t command, std::int32_t device, const char* cameraExport) {
+    return concat(format("{\"command\": %d, \"device\": %d, \"export\": ", command, device),
+                  cameraExport != nullptr ? jsonString(cameraExport) : std::string("null"), "}");
+}
+
 // Where a run terminated at the time-out was, when its note could be read.
 std::string jsonHang(const CamsubClientResult& run) {
     if (run.end != CAMSUB_CLIENT_TIMED_OUT || !run.hangKnown) return "null";
-    return concat(format("{\"command\": %d, \"device\": %d, \"export\": ", run.hangCommand, run.hangDevice),
-                  run.hangExport != nullptr ? jsonString(run.hangExport) : std::string("null"), "}");
+    return jsonPlace(run.hangCommand, run.hangDevice, run.hangExport);
+}
+
+// Where a run that crashed was, when its fault line said so.
+std::string jsonCrash(const CamsubClientResult& run) {
+    if (run.end != CAMSUB_CLIENT_CRASHED || !run.crashKnown) return "null";
+    return jsonPlace(run.crashCommand, run.crashDevice, run.crashExport);
 }
 
 }  // namespace
@@ -125,7 +137,16 @@ std::string jsonHang(const CamsubClientResult& run) {
 std::string describeChildEnd(const CamsubClientResult& run) {
     if (exitedByItself(run.end)) return format("exit code %u", run.exitCode);
     switch (run.end) {
-        case CAMSUB_CLIENT_CRASHED: return format("crashed with exception 0x%08X", run.exitCode);
+        case CAMSUB_CLIENT_CRASHED: {
+            std::string text = run.exitCode == CAMSUB_CLIENT_ABORT_EXIT_CODE
+                                   ? std::string("crashed through the C runtime's abort (exit code 3)")
+                                   : format("crashed with exception 0x%08X", run.exitCode);
+            if (!run.crashKnown) return text;
+            return concat(text,
+                          run.crashExport != nullptr ? concat(" in ", run.crashExport)
+                                                     : std::string(" outside the camera library"),
+                          format(", command %d, device %d", run.crashCommand, run.crashDevice));
+        }
         case CAMSUB_CLIENT_TIMED_OUT: return "timed out; terminated by the parent";
         default: return concat("not started: ", run.message);
     }
@@ -179,7 +200,7 @@ std::string formatJson(const RunReport& report) {
                   "\", \"description\": ", jsonString(describeChildEnd(run)), ",\n    ",
                   jsonBytes("output", std::string_view(run.output, run.outputLength)), ",\n    ",
                   jsonBytes("errorOutput", std::string_view(run.errorOutput, run.errorOutputLength)), ",\n    ",
-                  "\"hang\": ", jsonHang(run), "},\n");
+                  "\"hang\": ", jsonHang(run), ", \"crash\": ", jsonCrash(run), "},\n");
     if (!report.mapping) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
     out += concat("  \"mapping\": {\"name\": ", jsonString(report.mapping->name), ", \"kind\": \"",
                   report.mapping->kind, format("\", \"size\": %zu},\n", report.mapping->size));

@@ -142,6 +142,26 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
     }
 }
 
+// A C++ exception out of the camera library ends the subprogram through the
+// C runtime's abort: a crash, with the export its fault line names.
+TEST_F(ParentHostTest, AnAbortIsACrash) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault crash ORVI_GetDeviceList cpp-exception\n");
+    const RunResult table = runHost({L"--", L"-d0", L"-c5"});
+    EXPECT_EQ(table.exitCode, 125u) << table.output << table.errorOutput;
+    EXPECT_TRUE(contains(table.output,
+                         "subprogram: crashed through the C runtime's abort (exit code 3) in "
+                         "ORVI_GetDeviceList, command 5, device 0\r\n"))
+        << table.output;
+    EXPECT_TRUE(contains(table.errorOutput, "orviZILCAMSub: fault abort")) << table.errorOutput;
+
+    const RunResult json = runHost({L"--json", L"--", L"-d0", L"-c5"});
+    EXPECT_EQ(json.exitCode, 125u);
+    EXPECT_TRUE(contains(json.output, R"("end": "crashed", "exitCode": 3, "run": "crashed")")) << json.output;
+    EXPECT_TRUE(contains(json.output, R"("crash": {"command": 5, "device": 0, "export": "ORVI_GetDeviceList"})"))
+        << json.output;
+}
+
 TEST_F(ParentHostTest, WrongOwnArgumentsAreRefusedBeforeAnythingRuns) {
     for (const std::vector<std::wstring>& arguments : {std::vector<std::wstring>{L"--fill", L"256"},
                                                        {L"--mapping", L"tiny"},

@@ -97,7 +97,8 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
 
     report.process = runProcess(process);
     report.end = classifyEnd(report.process);
-    report.message = describeEnd(report.end, report.process, plan.timeoutMs);
+    if (report.end == CAMSUB_CLIENT_CRASHED) report.crash = readFaultLine(report.process.errorOutput);
+    report.message = describeEnd(report.end, report.process, plan.timeoutMs, report.crash);
     report.commandLine = report.process.end == ProcessEnd::NotStarted ? std::string() : utf8(process.commandLine);
     report.blockName = utf8(block->name);
     // A block the subprogram never reached holds nothing of this run.

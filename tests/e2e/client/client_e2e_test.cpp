@@ -159,13 +159,16 @@ TEST_F(ClientTest, EachWayARunEnds) {
         std::uint32_t exitCode;
         CamsubClientStatus status;
         std::int32_t resultCode;
+        const char* crashExport = nullptr;  // where the fault line says a crash was
     } cases[] = {
         // clang-format off
         {"library load failure", "-", 5, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0,
          CAMSUB_CLIENT_STATUS_LIBRARY_LOAD_FAILED, -1},
         {"not a command", "", 7, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0, CAMSUB_CLIENT_STATUS_STARTED, -999},
         {"crash in the camera library", "fault crash ORVI_GetDeviceNum\n", 5, 20000, nullptr, nullptr,
-         CAMSUB_CLIENT_CRASHED, 0xC0000005u, CAMSUB_CLIENT_STATUS_STARTED, 0},
+         CAMSUB_CLIENT_CRASHED, 0xC0000005u, CAMSUB_CLIENT_STATUS_STARTED, 0, "ORVI_GetDeviceNum"},
+        {"a C++ exception out of the camera library: abort", "camera\nfault crash ORVI_GetDeviceList cpp-exception\n", 5,
+         20000, nullptr, nullptr, CAMSUB_CLIENT_CRASHED, 3, CAMSUB_CLIENT_STATUS_STARTED, 0, "ORVI_GetDeviceList"},
         {"hang in the camera library", "camera\nfault hang ORVI_IsCameraReady\n", 2, 1500, nullptr, nullptr,
          CAMSUB_CLIENT_TIMED_OUT, 0xDEADu, CAMSUB_CLIENT_STATUS_STARTED, 0},
         {"no subprogram there", "", 0, 20000, missing.c_str(), nullptr, CAMSUB_CLIENT_NOT_STARTED, 0,
@@ -218,6 +221,13 @@ TEST_F(ClientTest, EachWayARunEnds) {
         } else {
             EXPECT_EQ(result->hangKnown, 0);
             EXPECT_EQ(result->hangExport, nullptr);
+        }
+        EXPECT_EQ(result->crashKnown, c.crashExport != nullptr ? 1 : 0);
+        EXPECT_STREQ(result->crashExport, c.crashExport);
+        if (c.crashExport != nullptr) {
+            EXPECT_EQ(result->crashCommand, c.command);
+            EXPECT_NE(std::string(result->message).find(std::string(" in ") + c.crashExport), std::string::npos)
+                << result->message;
         }
     }
 }

@@ -25,7 +25,9 @@ TEST(ClassifyEnd, FromHowTheProcessEnded) {
         {ProcessEnd::Exited, 0, CAMSUB_CLIENT_COMPLETED, "the subprogram reached the block (exit code 0)"},
         {ProcessEnd::Exited, 1, CAMSUB_CLIENT_BLOCK_NOT_OPENED, "the subprogram could not open the block (exit code 1)"},
         {ProcessEnd::Exited, 2, CAMSUB_CLIENT_BLOCK_NOT_MAPPED, "the subprogram could not map the block (exit code 2)"},
-        {ProcessEnd::Exited, 3, CAMSUB_CLIENT_OTHER_EXIT_CODE, "the program ended with exit code 3, which the subprogram never gives"},
+        {ProcessEnd::Exited, 3, CAMSUB_CLIENT_CRASHED,
+         "the subprogram crashed through the C runtime's abort (exit code 3, as after a C++ exception nobody caught)"},
+        {ProcessEnd::Exited, 4, CAMSUB_CLIENT_OTHER_EXIT_CODE, "the program ended with exit code 4, which the subprogram never gives"},
         {ProcessEnd::Crashed, 0xC0000005u, CAMSUB_CLIENT_CRASHED, "the subprogram crashed with exception 0xC0000005"},
         {ProcessEnd::TimedOut, kTerminatedExitCode, CAMSUB_CLIENT_TIMED_OUT,
          "the subprogram did not end within 1500 ms and was terminated"},
@@ -58,6 +60,21 @@ BlockReading deviceListBlock() {
     std::memcpy(block.data() + 844 + 4, name, sizeof name);
     block[844 + 523] = 0;
     return reading;
+}
+
+TEST(DescribeEnd, ACrashSaysWhereItHappened) {
+    ProcessResult process;
+    process.end = ProcessEnd::Crashed;
+    process.exitCode = 0xC0000005u;
+    EXPECT_EQ(describeEnd(CAMSUB_CLIENT_CRASHED, process, 0, FaultPlace{5, 0, "ORVI_GetDeviceNum"}),
+              "the subprogram crashed with exception 0xC0000005 in ORVI_GetDeviceNum");
+    EXPECT_EQ(describeEnd(CAMSUB_CLIENT_CRASHED, process, 0, FaultPlace{4, 0, nullptr}),
+              "the subprogram crashed with exception 0xC0000005 outside the camera library");
+    process.end = ProcessEnd::Exited;
+    process.exitCode = CAMSUB_CLIENT_ABORT_EXIT_CODE;
+    EXPECT_EQ(describeEnd(CAMSUB_CLIENT_CRASHED, process, 0, FaultPlace{5, 0, "ORVI_GetDeviceList"}),
+              "the subprogram crashed through the C runtime's abort (exit code 3, as after a C++ exception nobody "
+              "caught) in ORVI_GetDeviceList");
 }
 
 // The subprogram ends a fault with its exception code, of either severity.
