@@ -179,7 +179,8 @@ typedef struct CamsubClientResult {
     size_t outputLength;
     const char* errorOutput; /* the subprogram writes none; a camera library inside it may */
     size_t errorOutputLength;
-    int outputCut; /* 1 when either stream passed the library's limit and its tail was dropped */
+    int outputCut; /* 1 when either stream passed the library's limit (16 MiB), or no memory was left to keep
+                      it, and its tail was dropped */
 
     /*
      * TIMED_OUT: where the run was when the time-out passed, read from the
@@ -258,7 +259,9 @@ CAMSUB_CLIENT_API void camsub_client_init_request(CamsubClientRequest* request);
 /*
  * Runs the subprogram once and waits for it (at most timeoutMs). Returns the
  * result, which the caller releases with camsub_client_free_result; NULL
- * only when no memory was left for it. A NULL request gives
+ * only when no memory was left for it (the subprogram, if it was started,
+ * has ended or been terminated then too). No C++ exception ever comes out
+ * of it; the callbacks must not throw either. A NULL request gives
  * CAMSUB_CLIENT_INVALID_REQUEST.
  */
 CAMSUB_CLIENT_API CamsubClientResult* camsub_client_run(const CamsubClientRequest* request);

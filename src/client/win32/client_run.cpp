@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 #include <optional>
 
 #include "client/block_decoding.h"
@@ -91,7 +92,11 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     if (!plan.givenArguments) report.command = plan.options.command;
     // Where the run is, read first: the caller's look (a dump) may take seconds.
     process.beforeTerminating = [request, &report](void* handle, std::uint32_t processId) {
-        report.hang = readRunNoteOf(handle);
+        // Not known is all that no memory left makes of it: the run must go on to terminate the process.
+        try {
+            report.hang = readRunNoteOf(handle);
+        } catch (const std::bad_alloc&) {
+        }
         if (request->onTimeout != nullptr) request->onTimeout(request->onTimeoutContext, handle, processId);
     };
 

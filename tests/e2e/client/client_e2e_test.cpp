@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -373,6 +375,153 @@ TEST_F(ClientTest, BadRequestsGetAClearRefusal) {
     }
 }
 
+std::size_t childProcesses() {
+    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    std::size_t count = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == ::GetCurrentProcessId()) ++count;
+    }
+    return count;
+}
+
+// Makes camsub_client.dll's allocations fail once `allowance` of them have
+// been made: its import of malloc, through which every allocation of its C++
+// run-time goes, is pointed here while the object lives.
+class FailingAllocations {
+public:
+    FailingAllocations() : slot_(mallocSlot()) {
+        if (slot_ == nullptr) {
+            ADD_FAILURE() << "camsub_client.dll imports no malloc";
+            return;
+        }
+        real_ = reinterpret_cast<Malloc>(*slot_);
+        write(reinterpret_cast<void*>(&failing));
+        // The C++ run-time throws out of memory from a reserve of its own,
+        // whose lock is made with the first use, by malloc: that first use is
+        // made while malloc still gives. (Else the lock's failure would be
+        // thrown from the same reserve, without end.)
+        failFirst = 2;
+        CamsubClientResult* refused = nullptr;
+        try {
+            refused = camsub_client_run(nullptr);
+        } catch (...) {
+        }
+        camsub_client_free_result(refused);
+        failFirst = 0;
+    }
+    ~FailingAllocations() {
+        if (slot_ != nullptr) write(reinterpret_cast<void*>(real_));
+    }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    static void allow(long allocations) { allowance = allocations; }
+
+private:
+    using Malloc = void* (*)(size_t);
+
+    static void* failing(size_t size) {
+        if (failFirst > 0) return --failFirst, nullptr;
+        return allowance-- > 0 ? real_(size) : nullptr;
+    }
+
+    static void** mallocSlot() {
+        auto* const base = reinterpret_cast<BYTE*>(::GetModuleHandleW(L"camsub_client.dll"));
+        if (base == nullptr) return nullptr;
+        const auto* nt =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const DWORD imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+        for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); dll->Name != 0; ++dll) {
+            if (_stricmp(reinterpret_cast<const char*>(base + dll->Name), "msvcrt.dll") != 0) continue;
+            auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+            auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+            for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), "malloc") == 0) {
+                    return reinterpret_cast<void**>(&slot->u1.Function);
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void write(void* function) {
+        DWORD protection = 0;
+        ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        *slot_ = function;
+        ::VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    }
+
+    static inline Malloc real_ = nullptr;
+    static inline std::atomic<long> allowance{1 << 30};
+    static inline std::atomic<long> failFirst{0};
+    void** slot_;
+};
+
+// Wherever memory runs out, the run gives NULL, as the header says: no
+// exception comes out of the C entry point.
+TEST_F(ClientTest, OutOfMemoryIsNullAndNoException) {
+    const FailingAllocations failing;
+    bool ran = false;
+    for (long allowance = 0; !ran && allowance < 10000; ++allowance) {
+        SCOPED_TRACE(allowance);
+        const CamsubClientRequest r = request(0);
+        FailingAllocations::allow(allowance);
+        CamsubClientResult* result = nullptr;
+        try {
+            result = camsub_client_run(&r);
+        } catch (...) {
+            ADD_FAILURE() << "an exception crossed the C entry point";
+            break;
+        }
+        FailingAllocations::allow(1 << 30);
+        ran = result != nullptr;
+        if (ran) {
+            EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+        }
+        camsub_client_free_result(result);
+    }
+    EXPECT_TRUE(ran) << "with memory enough, the run is made";
+}
+
+// Memory that runs out while the program runs ends the run all the same: the
+// program is terminated at the time-out, never left running behind it.
+TEST_F(ClientTest, OutOfMemoryWhileItRunsLeavesNoProcessBehind) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault hang ORVI_IsCameraReady\n");
+    static const char* const hang[] = {"hang"};
+    const CamsubClientRequest child = childRequest(hang);
+    const auto noMemoryFromNowOn = [](void*, const char*, size_t) { FailingAllocations::allow(0); };
+    const struct {
+        const char* name;
+        CamsubClientRequest request;
+    } cases[] = {
+        {"its output can no longer be kept", child},
+        {"where it hung can no longer be read", request(2)},
+    };
+    const std::size_t before = childProcesses();
+    const FailingAllocations failing;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.request.timeoutMs = 1500;
+        c.request.onOutput = noMemoryFromNowOn;
+        FailingAllocations::allow(1 << 30);
+        CamsubClientResult* result = nullptr;
+        try {
+            result = camsub_client_run(&c.request);
+        } catch (...) {
+            ADD_FAILURE() << "an exception crossed the C entry point";
+        }
+        FailingAllocations::allow(1 << 30);
+        EXPECT_EQ(result, nullptr);
+        camsub_client_free_result(result);
+        EXPECT_EQ(childProcesses(), before) << "the hung program was left running";
+    }
+}
+
 TEST_F(ClientTest, TheDefaultSubprogramLiesBesideTheCaller) {
     CamsubClientRequest r = request(0, 4);
     r.subprogramPath = nullptr;
@@ -570,17 +719,6 @@ std::size_t openHandles() {
     DWORD flags = 0;
     for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
         if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
-
-std::size_t childProcesses() {
-    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    std::size_t count = 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID == ::GetCurrentProcessId()) ++count;
     }
     return count;
 }
