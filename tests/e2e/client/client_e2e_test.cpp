@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -695,6 +696,69 @@ TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "each run has a block of its own";
+}
+
+// The process of the folder's subprogram once it runs, opened to be
+// terminated; waits for it to appear at most ten seconds.
+winapi::ScopedKernelHandle startedSubprogram(const std::filesystem::path& image) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+             more = ::Process32NextW(snapshot.get(), &entry)) {
+            if (_wcsicmp(entry.szExeFile, kSubprogram.data()) != 0) continue;
+            winapi::ScopedKernelHandle process(::OpenProcess(
+                PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+            wchar_t path[MAX_PATH * 2];
+            DWORD length = static_cast<DWORD>(std::size(path));
+            if (process.valid() && ::QueryFullProcessImageNameW(process.get(), 0, path, &length) &&
+                _wcsicmp(path, image.c_str()) == 0 && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+                return process;
+            }
+        }
+    }
+    ADD_FAILURE() << "the subprogram did not start";
+    return {};
+}
+
+// A subprogram killed right after its start may leave a process behind that
+// holds its output pipes open (under Wine its console host, for 15 s and
+// more). Every parent of ours returns at once all the same: it waits for the
+// process, never for the end of its output.
+TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault hang ORVI_GetDeviceNum\n");
+    const std::filesystem::path host = folder_.copyFromBin(L"camsub-host.exe");
+    const std::filesystem::path subprogram = folder_.path() / kSubprogram;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } parents[] = {
+        {"camsub_client", [&] { run(request(5)); }},
+        {"the test runner",
+         [&] {
+             runProgram(subprogram, {L"-d0", L"-c5"}, folder_.path());
+         }},
+        {"camsub-host",
+         [&] {
+             runProgram(host, {L"--", L"-d0", L"-c5"}, folder_.path());
+         }},
+    };
+    for (const auto& parent : parents) {
+        SCOPED_TRACE(parent.name);
+        std::chrono::steady_clock::time_point returned;
+        std::thread running([&] {
+            parent.run();
+            returned = std::chrono::steady_clock::now();
+        });
+        const winapi::ScopedKernelHandle process = startedSubprogram(subprogram);
+        ::TerminateProcess(process.get(), 1);
+        const auto killed = std::chrono::steady_clock::now();
+        running.join();
+        EXPECT_LT(returned - killed, std::chrono::seconds(1));
+    }
 }
 
 TEST_F(ClientTest, CCallersBuiltWithGccAndClangGetTheSameResult) {
