@@ -33,6 +33,10 @@
  * length; a zero follows them). Everything a result points to belongs to the
  * result and is released with it by camsub_client_free_result.
  *
+ * The request and the result only ever grow at their end: no field is moved,
+ * resized or removed, so a program built against an earlier header finds
+ * every field it knows where it was.
+ *
  * Plain C11 and C++; no Windows header is needed to include it. Link the
  * static library camsub_client (define CAMSUB_CLIENT_STATIC) or the DLL
  * camsub_client.dll through its import library.
@@ -100,10 +104,18 @@ typedef void (*CamsubClientTimeoutFunction)(void* context, void* process, uint32
 
 /* Everything a run needs; camsub_client_init_request sets the defaults. */
 typedef struct CamsubClientRequest {
-    const char* subprogramPath;   /* NULL: orviZILCAMSub.exe in the folder of the calling program */
-    int command;                  /* -c, 0 to 9 */
-    int device;                   /* -d, 0 to 9 */
-    const char* relaunchText;     /* -p, the main application's arguments for command 4; NULL: no -p */
+    const char* subprogramPath; /* NULL: orviZILCAMSub.exe in the folder of the calling program */
+    int command;                /* -c, 0 to 9 */
+    int device;                 /* -d, 0 to 9 */
+    /*
+     * -p, the main application's arguments for command 4; NULL: no -p. It
+     * reaches the main application exactly whatever it holds, also a text
+     * such as "-c3" or "-s x" that the subprogram would read as an option of
+     * its own: the arguments are put in an order where it changes nothing.
+     * Only with a blockName that reads as -s ("/Section") is a text that
+     * reads as -p or -s refused (INVALID_REQUEST): no order carries both.
+     */
+    const char* relaunchText;
     int restartCount;             /* -r, 0 to 9 */
     uint32_t timeoutMs;           /* 0: wait for as long as the run takes */
     const char* blockName;        /* NULL: a fresh name of its own */
@@ -115,7 +127,8 @@ typedef struct CamsubClientRequest {
      * For test tools: when set, these arguments are passed as they are in
      * place of -d, -c, -r and -p (then -s and the block's name follow), and
      * with CAMSUB_CLIENT_CALLER_BLOCK the caller has made the mapping named
-     * blockName itself: it is neither created nor filled, only read back.
+     * blockName itself: it is neither created nor filled, only read, before
+     * the run and after it (unknownFields says what that leaves unknown).
      */
     const char* const* arguments;
     size_t argumentCount;
@@ -195,11 +208,7 @@ typedef struct CamsubClientResult {
     int32_t hangDevice;
     const char* hangExport;
 
-    /*
-     * The fields below came later. The request and the result only ever grow
-     * at their end: a program built against an earlier header still finds
-     * every field it knows where it was.
-     */
+    /* Fields added later, at the end (see the top of this header). */
 
     /*
      * Which fields of the block the run wrote, CAMSUB_CLIENT_WROTE_* bits. A
