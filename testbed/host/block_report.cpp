@@ -245,7 +245,7 @@ std::string formatJson(const RunReport& report) {
                   "\", \"description\": ", jsonString(describeChildEnd(run)), ",\n    ",
                   jsonBytes("output", std::string_view(run.output, run.outputLength)), ",\n    ",
                   jsonBytes("errorOutput", std::string_view(run.errorOutput, run.errorOutputLength)), ",\n    ",
-                  "\"hang\": ", jsonHang(run), ", \"crash\": ", jsonCrash(run), "},\n");
+                  "\"crash\": ", jsonCrash(run), ", \"hang\": ", jsonHang(run), "},\n");
     if (!report.mapping) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
     out += concat("  \"mapping\": {\"name\": ", jsonString(report.mapping->name), ", \"kind\": \"",
                   report.mapping->kind, format("\", \"size\": %zu},\n", report.mapping->size));

@@ -72,7 +72,7 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
 
     std::string failure;
     DWORD error = 0;
-    std::optional<RunBlock> block = makeBlock(plan, failure, error);
+    const std::optional<RunBlock> block = makeBlock(plan, failure, error);
     if (!block) return refuse(CAMSUB_CLIENT_BLOCK_NOT_CREATED, failure, error);
 
     ProcessRequest process;
