@@ -26,10 +26,6 @@ bool digit(int value, const char* what, Refused& refused) {
     return false;
 }
 
-std::u16string option(char16_t letter, int value) {
-    return std::u16string{u'-', letter, static_cast<char16_t>(u'0' + value)};
-}
-
 }  // namespace
 
 PlanOrRefusal planRun(const CamsubClientRequest* request) {
@@ -49,11 +45,12 @@ PlanOrRefusal planRun(const CamsubClientRequest* request) {
 
     if (request->arguments != nullptr || request->argumentCount != 0) {
         if (request->arguments == nullptr) return {std::nullopt, "argumentCount without arguments (null pointer)"};
+        plan.givenArguments.emplace();
         for (std::size_t i = 0; i < request->argumentCount; ++i) {
             if (request->arguments[i] == nullptr) return {std::nullopt, "argument " + std::to_string(i) + " is null"};
             std::optional<std::u16string> argument = text(request->arguments[i], "an argument", refused);
             if (!argument) return {std::nullopt, refused.reason};
-            plan.arguments.push_back(std::move(*argument));
+            plan.givenArguments->push_back(std::move(*argument));
         }
         return {std::move(plan), {}};
     }
@@ -61,15 +58,25 @@ PlanOrRefusal planRun(const CamsubClientRequest* request) {
         !digit(request->restartCount, "the restart count", refused)) {
         return {std::nullopt, refused.reason};
     }
-    plan.arguments = {option(u'd', request->device), option(u'c', request->command)};
-    std::optional<std::u16string> relaunch = text(request->relaunchText, "the relaunch text", refused);
+    plan.options.device = request->device;
+    plan.options.command = request->command;
+    plan.options.restartCount = request->restartCount;
+    plan.options.relaunchText = text(request->relaunchText, "the relaunch text", refused);
     if (!refused.reason.empty()) return {std::nullopt, refused.reason};
-    if (relaunch) {
-        plan.arguments.push_back(u"-p");
-        plan.arguments.push_back(std::move(*relaunch));
+    // A fresh block name never reads as an option; a name of the caller's may.
+    if (plan.blockName) {
+        if (std::optional<std::string> reason = noOrderFor(plan.options.relaunchText, *plan.blockName)) {
+            return {std::nullopt, std::move(*reason)};
+        }
     }
-    if (request->restartCount != 0 || relaunch) plan.arguments.push_back(option(u'r', request->restartCount));
     return {std::move(plan), {}};
+}
+
+std::vector<std::u16string> argumentsFor(const RunPlan& plan, std::u16string_view blockName) {
+    if (!plan.givenArguments) return subprogramArguments(plan.options, blockName);
+    std::vector<std::u16string> arguments = *plan.givenArguments;
+    arguments.insert(arguments.end(), {u"-s", std::u16string(blockName)});
+    return arguments;
 }
 
 std::u16string freshBlockName(std::uint32_t processId, std::uint64_t serial) {

@@ -26,7 +26,7 @@ public:
         next_ += text.size() + 1;
         return at;
     }
-    const std::uint8_t* copy(const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t* copy(std::span<const std::uint8_t> bytes) {
         auto* at = reinterpret_cast<std::uint8_t*>(next_);
         std::memcpy(at, bytes.data(), bytes.size());
         next_ += bytes.size();
@@ -54,16 +54,28 @@ CamsubClientEnd classifyEnd(const ProcessResult& process) {
         case 0: return CAMSUB_CLIENT_COMPLETED;
         case 1: return CAMSUB_CLIENT_BLOCK_NOT_OPENED;
         case 2: return CAMSUB_CLIENT_BLOCK_NOT_MAPPED;
+        case CAMSUB_CLIENT_ABORT_EXIT_CODE: return CAMSUB_CLIENT_CRASHED;
         default: return CAMSUB_CLIENT_OTHER_EXIT_CODE;
     }
 }
 
-std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs) {
+std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs,
+                        const std::optional<FaultPlace>& crash) {
+    std::string where;
+    if (crash)
+        where = crash->cameraExport != nullptr ? std::string(" in ") + crash->cameraExport
+                                               : std::string(" outside the camera library");
     switch (end) {
         case CAMSUB_CLIENT_COMPLETED: return "the subprogram reached the block (exit code 0)";
         case CAMSUB_CLIENT_BLOCK_NOT_OPENED: return "the subprogram could not open the block (exit code 1)";
         case CAMSUB_CLIENT_BLOCK_NOT_MAPPED: return "the subprogram could not map the block (exit code 2)";
-        case CAMSUB_CLIENT_CRASHED: return "the subprogram crashed with exception " + hex32(process.exitCode);
+        case CAMSUB_CLIENT_CRASHED:
+            if (process.exitCode == CAMSUB_CLIENT_ABORT_EXIT_CODE) {
+                return "the subprogram crashed through the C runtime's abort (exit code 3, as after a C++ exception "
+                       "nobody caught)" +
+                       where;
+            }
+            return "the subprogram crashed with exception " + hex32(process.exitCode) + where;
         case CAMSUB_CLIENT_TIMED_OUT:
             return "the subprogram did not end within " + std::to_string(timeoutMs) + " ms and was terminated";
         case CAMSUB_CLIENT_NOT_STARTED: return "the subprogram could not be started: " + process.failure;
@@ -76,25 +88,38 @@ std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::
     return process.failure;
 }
 
+std::string describeCutShort(CamsubClientEnd end, std::optional<std::int32_t> command, const DecodedBlock& block) {
+    if (end != CAMSUB_CLIENT_TIMED_OUT && end != CAMSUB_CLIENT_CRASHED) return {};
+    if (block.complete) return "; it had written its whole result first (the command had finished)";
+    const bool closesTheMainApplication =
+        command == CAMSUB_COMMAND_CLOSE_MAIN_APPLICATION || command == CAMSUB_COMMAND_RESTART_MAIN_APPLICATION;
+    if (block.written == 0 || !closesTheMainApplication) return {};
+    return "; command " + std::to_string(*command) +
+           " did not finish: whatever the block says, the main application may already be closed, or started "
+           "again: look for its window (the marker) before starting it";
+}
+
 CamsubClientResult* packResult(const RunReport& report) {
     std::optional<DecodedBlock> decoded;
-    if (report.block && report.block->size() >= CAMSUB_BLOCK_SIZE) {
-        decoded = decodeBlock(BlockBytes(report.block->data(), CAMSUB_BLOCK_SIZE));
-    }
+    if (report.block) decoded = decodeBlock({report.block->before, report.block->ownFill}, report.block->after);
+    const std::string message =
+        decoded ? report.message + describeCutShort(report.end, report.command, *decoded) : report.message;
     const std::string empty;
     const bool hangKnown = report.hang && report.hang->outcome == RunNoteOutcome::Read;
     const std::string hangExport = hangKnown && report.hang->cameraExport != nullptr ? report.hang->cameraExport : "";
+    const std::string crashExport =
+        report.crash && report.crash->cameraExport != nullptr ? report.crash->cameraExport : "";
     std::size_t size = sizeof(CamsubClientResult);
     for (const std::string* text :
-         {&report.message, &report.commandLine, &report.blockName, &report.process.output, &report.process.errorOutput,
-          decoded ? &decoded->statusText : &empty, &hangExport}) {
+         {&message, &report.commandLine, &report.blockName, &report.process.output, &report.process.errorOutput,
+          decoded ? &decoded->statusText : &empty, &hangExport, &crashExport}) {
         size += text->size() + 1;
     }
     if (decoded) {
         for (const DecodedDevice& device : decoded->devices) {
             size += device.name.bytes.size() + 1 + device.serialNumber.bytes.size() + 1;
         }
-        size += report.block->size();
+        size += CAMSUB_BLOCK_SIZE;
     }
     void* memory = std::malloc(size);
     if (memory == nullptr) return nullptr;
@@ -104,7 +129,7 @@ CamsubClientResult* packResult(const RunReport& report) {
     result->end = report.end;
     result->exitCode = report.process.exitCode;
     result->systemError = report.process.systemError;
-    result->message = arena.copy(report.message);
+    result->message = arena.copy(message);
     result->commandLine = arena.copy(report.commandLine);
     result->blockName = arena.copy(report.blockName);
     result->output = arena.copy(report.process.output);
@@ -119,16 +144,27 @@ CamsubClientResult* packResult(const RunReport& report) {
         result->hangDevice = report.hang->device;
         result->hangExport = hangExport.empty() ? nullptr : arena.copy(hangExport);
     }
+    if (report.crash) {
+        result->crashKnown = 1;
+        result->crashCommand = report.crash->command;
+        result->crashDevice = report.crash->device;
+        result->crashExport = crashExport.empty() ? nullptr : arena.copy(crashExport);
+    }
     if (!decoded) return result;
 
-    result->blockRead = 1;
+    result->blockBytes = arena.copy(report.block->after);
+    result->blockLength = CAMSUB_BLOCK_SIZE;
+    result->writtenFields = decoded->written;
+    result->unknownFields = decoded->unknown;
+    result->blockComplete = decoded->complete ? 1 : 0;
+    result->blockRead = decoded->written != 0 ? 1 : 0;
     result->resultCode = decoded->resultCode;
     result->successFlag = decoded->successFlag;
     result->deviceNo = decoded->deviceNo;
     result->status = decoded->status;
-    result->isUsb30Known = decoded->isUsb30Known ? 1 : 0;
+    result->isUsb30Known = (decoded->written & CAMSUB_CLIENT_WROTE_IS_USB30) != 0 ? 1 : 0;
     result->isUsb30 = decoded->isUsb30;
-    result->pTypeKnown = decoded->pTypeKnown ? 1 : 0;
+    result->pTypeKnown = (decoded->written & CAMSUB_CLIENT_WROTE_PTYPE) != 0 ? 1 : 0;
     result->pType = decoded->pType;
     result->deviceCount = decoded->devices.size();
     for (std::size_t k = 0; k < decoded->devices.size(); ++k) {
@@ -142,8 +178,6 @@ CamsubClientResult* packResult(const RunReport& report) {
         to.name = copyText(arena, from.name);
         to.serialNumber = copyText(arena, from.serialNumber);
     }
-    result->blockBytes = arena.copy(*report.block);
-    result->blockLength = report.block->size();
     return result;
 }
 

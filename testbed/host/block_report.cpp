@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "text/utf8_decode.h"
 #include "toolkit/text_encoding.h"
@@ -113,11 +114,65 @@ std::string_view processEnd(CamsubClientEnd end) {
     }
 }
 
+// Where a run was: {"command": 5, "device": 0, "export": "ORVI_GetDeviceNum"}, "export" null outside the camera
+// library.
+std::string jsonPlace(std::int32_t command, std::int32_t device, const char* cameraExport) {
+    return concat(format("{\"command\": %d, \"device\": %d, \"export\": ", command, device),
+                  cameraExport != nullptr ? jsonString(cameraExport) : std::string("null"), "}");
+}
+
 // Where a run terminated at the time-out was, when its note could be read.
 std::string jsonHang(const CamsubClientResult& run) {
     if (run.end != CAMSUB_CLIENT_TIMED_OUT || !run.hangKnown) return "null";
-    return concat(format("{\"command\": %d, \"device\": %d, \"export\": ", run.hangCommand, run.hangDevice),
-                  run.hangExport != nullptr ? jsonString(run.hangExport) : std::string("null"), "}");
+    return jsonPlace(run.hangCommand, run.hangDevice, run.hangExport);
+}
+
+// Where a run that crashed was, when its fault line said so.
+std::string jsonCrash(const CamsubClientResult& run) {
+    if (run.end != CAMSUB_CLIENT_CRASHED || !run.crashKnown) return "null";
+    return jsonPlace(run.crashCommand, run.crashDevice, run.crashExport);
+}
+
+// The fields of writtenFields or unknownFields, by their names in the block.
+std::vector<std::string_view> fieldNames(std::uint32_t fields) {
+    static constexpr struct {
+        std::uint32_t field;
+        std::string_view name;
+    } kFields[] = {
+        {CAMSUB_CLIENT_WROTE_DEVICE_NO, "DeviceNo"},       {CAMSUB_CLIENT_WROTE_RESULT_CODE, "resultCode"},
+        {CAMSUB_CLIENT_WROTE_SUCCESS_FLAG, "successFlag"}, {CAMSUB_CLIENT_WROTE_STATUS_TEXT, "statusText"},
+        {CAMSUB_CLIENT_WROTE_IS_USB30, "IsUSB30"},         {CAMSUB_CLIENT_WROTE_PTYPE, "PType"},
+        {CAMSUB_CLIENT_WROTE_DEVICES, "devices"},
+    };
+    std::vector<std::string_view> names;
+    for (const auto& known : kFields) {
+        if ((fields & known.field) != 0) names.push_back(known.name);
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string_view>& names, std::string_view separator, std::string_view quote) {
+    std::string out;
+    for (const std::string_view name : names) out += concat(out.empty() ? "" : separator, quote, name, quote);
+    return out;
+}
+
+// What camsub_client read of the run from the block: the fields it wrote, the
+// slots among them, whether it finished, and what cannot be told.
+std::string describeReading(const CamsubClientResult& run) {
+    std::string out = "  the run wrote nothing";
+    if (run.writtenFields != 0) {
+        out = concat("  the run wrote ", joined(fieldNames(run.writtenFields), ", ", ""));
+        if ((run.writtenFields & CAMSUB_CLIENT_WROTE_DEVICES) != 0) {
+            out += format(" (%zu %s)", run.deviceCount, run.deviceCount == 1 ? "slot" : "slots");
+        }
+    }
+    out += run.blockComplete ? "; complete\n" : "; not complete: the command did not finish\n";
+    if (run.unknownFields != 0) {
+        out += concat("  not known whether it wrote ", joined(fieldNames(run.unknownFields), ", ", ""),
+                      " (the block held what a run may write there)\n");
+    }
+    return out;
 }
 
 }  // namespace
@@ -125,7 +180,16 @@ std::string jsonHang(const CamsubClientResult& run) {
 std::string describeChildEnd(const CamsubClientResult& run) {
     if (exitedByItself(run.end)) return format("exit code %u", run.exitCode);
     switch (run.end) {
-        case CAMSUB_CLIENT_CRASHED: return format("crashed with exception 0x%08X", run.exitCode);
+        case CAMSUB_CLIENT_CRASHED: {
+            std::string text = run.exitCode == CAMSUB_CLIENT_ABORT_EXIT_CODE
+                                   ? std::string("crashed through the C runtime's abort (exit code 3)")
+                                   : format("crashed with exception 0x%08X", run.exitCode);
+            if (!run.crashKnown) return text;
+            return concat(text,
+                          run.crashExport != nullptr ? concat(" in ", run.crashExport)
+                                                     : std::string(" outside the camera library"),
+                          format(", command %d, device %d", run.crashCommand, run.crashDevice));
+        }
         case CAMSUB_CLIENT_TIMED_OUT: return "timed out; terminated by the parent";
         default: return concat("not started: ", run.message);
     }
@@ -135,6 +199,7 @@ std::string formatTable(const RunReport& report) {
     std::string out = concat("subprogram: ", describeChildEnd(report.run), "\n");
     if (!report.mapping) return out.append("block: none (no mapping was made)\n");
     if (!report.block) {
+        if (report.mapping->size >= CAMSUB_BLOCK_SIZE) return out.append("block: not read (nothing ran)\n");
         out += format("block: the mapping holds %zu bytes, less than the block's %u; not decoded\n",
                       report.mapping->size, CAMSUB_BLOCK_SIZE);
         return out;
@@ -142,6 +207,7 @@ std::string formatTable(const RunReport& report) {
     const SharedBlock& b = *report.block;
     out += concat("block \"", escapeForTerminal(report.mapping->name), "\" (", report.mapping->kind,
                   format(", %zu bytes)\n", report.mapping->size));
+    out += describeReading(report.run);
     out += format("  %7s  %-12s %s\n", "offset", "field", "value");
     constexpr std::size_t kReservedFirst = offsetof(SharedBlock, reserved1);
     constexpr std::size_t kReservedLast = kReservedFirst + sizeof(SharedBlock::reserved1) - 1;
@@ -179,7 +245,7 @@ std::string formatJson(const RunReport& report) {
                   "\", \"description\": ", jsonString(describeChildEnd(run)), ",\n    ",
                   jsonBytes("output", std::string_view(run.output, run.outputLength)), ",\n    ",
                   jsonBytes("errorOutput", std::string_view(run.errorOutput, run.errorOutputLength)), ",\n    ",
-                  "\"hang\": ", jsonHang(run), "},\n");
+                  "\"crash\": ", jsonCrash(run), ", \"hang\": ", jsonHang(run), "},\n");
     if (!report.mapping) return out.append("  \"mapping\": null,\n  \"block\": null\n}\n");
     out += concat("  \"mapping\": {\"name\": ", jsonString(report.mapping->name), ", \"kind\": \"",
                   report.mapping->kind, format("\", \"size\": %zu},\n", report.mapping->size));
@@ -200,6 +266,10 @@ std::string formatJson(const RunReport& report) {
         concat("    \"statusText\": ", jsonString(toUtf8(status)), format(", \"statusTextUnits\": %zu", status.size()),
                ", \"statusTextTerminated\": ", statusEnded ? "true" : "false", ", \"status\": \"",
                camsub_client_status_name(run.status), "\",\n");
+    out += concat("    \"complete\": ", run.blockComplete ? "true" : "false", ", \"written\": [",
+                  joined(fieldNames(run.writtenFields), ", ", "\""), "], \"unknown\": [",
+                  joined(fieldNames(run.unknownFields), ", ", "\""),
+                  format("], \"deviceCount\": %zu,\n", run.deviceCount));
     out += "    \"devices\": [\n";
     for (std::size_t k = 0; k < CAMSUB_DEVICE_SLOT_COUNT; ++k) {
         const DeviceSlot& slot = b.devices[k];

@@ -21,7 +21,8 @@ struct MappingFacts {
 struct RunReport {
     const CamsubClientResult& run;
     std::optional<MappingFacts> mapping;  // nullopt when no mapping was made
-    std::optional<SharedBlock> block;     // the block after the run; nullopt when the mapping holds less
+    std::optional<SharedBlock> block;     // the block after the run; nullopt when the mapping holds less, or
+                                          // when nothing ran and the library's own block was never read
 };
 
 // Lines end with "\n"; texts are UTF-8.

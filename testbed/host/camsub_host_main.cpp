@@ -153,9 +153,7 @@ int wmain(int argc, wchar_t** argv) {
     switch (run->end) {
         case CAMSUB_CLIENT_NOT_STARTED:
         case CAMSUB_CLIENT_BLOCK_NOT_CREATED:
-        case CAMSUB_CLIENT_INVALID_REQUEST:
-            writeError(concat("camsub-host: ", run->message, "\n"));
-            return kExitSetUpFailed;
+        case CAMSUB_CLIENT_INVALID_REQUEST: writeError(concat("camsub-host: ", run->message, "\n")); break;
         case CAMSUB_CLIENT_TIMED_OUT:
             writeError(concat("camsub-host: ", run->message, "\n"));
             writeError(camsub::host::describeHang(*run, hangDump.result));
@@ -169,9 +167,9 @@ int wmain(int argc, wchar_t** argv) {
         report.mapping =
             MappingFacts{toUtf8(block->name()), std::string(mappingKindName(block->kind())), block->size()};
         report.block = block->block();
-    } else if (ownBlock) {
+    } else if (ownBlock && run->end != CAMSUB_CLIENT_BLOCK_NOT_CREATED && run->end != CAMSUB_CLIENT_INVALID_REQUEST) {
         report.mapping = MappingFacts{run->blockName, "pagefile", CAMSUB_BLOCK_SIZE};
-        if (run->blockRead) {
+        if (run->blockBytes != nullptr) {
             camsub::SharedBlock read;
             std::memcpy(&read, run->blockBytes, sizeof read);
             report.block = read;

@@ -80,6 +80,45 @@ TEST_F(ParentHostTest, JsonReportGivesBytesThatAreNotUtf8AsHex) {
     // The trace holds the byte too, so it is given as hex as well.
     EXPECT_TRUE(contains(run.output, R"("output": null, "outputHex": ")")) << run.output;
     EXPECT_TRUE(contains(run.output, R"("status": "device-list-done")")) << run.output;
+    // How many slots the run wrote: the block itself holds no count.
+    EXPECT_TRUE(contains(run.output, R"("complete": true, "written": ["DeviceNo", "resultCode", "successFlag", )"
+                                     R"("statusText", "devices"], "unknown": [], "deviceCount": 2,)"))
+        << run.output;
+}
+
+// In a block filled with zeros a slot the run did not write looks like one it
+// wrote empty: the count is of the slots known to be written, and the report
+// says that more cannot be told.
+TEST_F(ParentHostTest, ReportsWhatTheClientCannotTellFromTheCallersFill) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nname one\n");
+    const RunResult json = runHost({L"--json", L"--fill", L"0", L"--", L"-d0", L"-c5"});
+    EXPECT_EQ(json.exitCode, 0u) << json.errorOutput;
+    EXPECT_TRUE(contains(json.output, R"("unknown": ["devices"], "deviceCount": 1,)")) << json.output;
+
+    const RunResult table = runHost({L"--fill", L"0", L"--", L"-d0", L"-c5"});
+    EXPECT_TRUE(contains(table.output,
+                         "  the run wrote DeviceNo, resultCode, successFlag, statusText, devices (1 "
+                         "slot); complete\r\n  not known whether it wrote devices"))
+        << table.output;
+}
+
+// A subprogram that cannot be started still gets its document, with the end
+// camsub_client reports.
+TEST_F(ParentHostTest, JsonReportOfARunThatCouldNotStart) {
+    const std::wstring missing = (folder_.path() / L"absent\\orviZILCAMSub.exe").wstring();
+    const RunResult run = runHost({L"--json", L"--exe", missing, L"--", L"-c0"});
+    EXPECT_EQ(run.exitCode, 126u);
+    EXPECT_EQ(run.output.substr(0, 1), "{") << run.output;
+    EXPECT_TRUE(contains(run.output, R"("end": "not-started", "exitCode": 0, "run": "not-started")")) << run.output;
+    EXPECT_TRUE(contains(run.output, R"("block": null)")) << run.output;
+    EXPECT_TRUE(contains(run.errorOutput, "could not be started")) << run.errorOutput;
+}
+
+TEST_F(ParentHostTest, HelpNamesTheDefaultFill) {
+    const RunResult run = runHost({L"--help"});
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(contains(run.output, "default: camsub_client's fill, 0xA5")) << run.output;
 }
 
 TEST_F(ParentHostTest, JsonReportWithoutAMappingSaysSo) {
@@ -140,6 +179,26 @@ TEST_F(ParentHostTest, SurvivesASubprogramThatHangsOrCrashes) {
         // A program that exports no run note: where it hung is not known, and not guessed.
         EXPECT_FALSE(contains(run.errorOutput, "it hung")) << run.errorOutput;
     }
+}
+
+// A C++ exception out of the camera library ends the subprogram through the
+// C runtime's abort: a crash, with the export its fault line names.
+TEST_F(ParentHostTest, AnAbortIsACrash) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault crash ORVI_GetDeviceList cpp-exception\n");
+    const RunResult table = runHost({L"--", L"-d0", L"-c5"});
+    EXPECT_EQ(table.exitCode, 125u) << table.output << table.errorOutput;
+    EXPECT_TRUE(contains(table.output,
+                         "subprogram: crashed through the C runtime's abort (exit code 3) in "
+                         "ORVI_GetDeviceList, command 5, device 0\r\n"))
+        << table.output;
+    EXPECT_TRUE(contains(table.errorOutput, "orviZILCAMSub: fault abort")) << table.errorOutput;
+
+    const RunResult json = runHost({L"--json", L"--", L"-d0", L"-c5"});
+    EXPECT_EQ(json.exitCode, 125u);
+    EXPECT_TRUE(contains(json.output, R"("end": "crashed", "exitCode": 3, "run": "crashed")")) << json.output;
+    EXPECT_TRUE(contains(json.output, R"("crash": {"command": 5, "device": 0, "export": "ORVI_GetDeviceList"})"))
+        << json.output;
 }
 
 TEST_F(ParentHostTest, WrongOwnArgumentsAreRefusedBeforeAnythingRuns) {

@@ -1,10 +1,30 @@
 #include "client/win32/client_block.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
-#include "client/block_decoding.h"
-
 namespace camsub::client {
+namespace {
+
+std::atomic<std::uint64_t> blocksMade{0};
+
+// Different for every block the process makes, and not known to the child
+// before it runs.
+std::uint64_t fillSeed() {
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 40) ^
+           (blocksMade++ * 0xD1B54A32D192ED03u);
+}
+
+BlockImage copyOf(const void* view) {
+    BlockImage image;
+    std::memcpy(image.data(), view, image.size());
+    return image;
+}
+
+}  // namespace
 
 std::optional<ClientBlock> ClientBlock::create(const std::wstring& name, DWORD& error) {
     ClientBlock block;
@@ -20,22 +40,19 @@ std::optional<ClientBlock> ClientBlock::create(const std::wstring& name, DWORD& 
         error = ::GetLastError();
         return std::nullopt;
     }
-    std::memset(block.view_.get(), kBlockFill, CAMSUB_BLOCK_SIZE);
+    block.fill_ = freshFill(fillSeed());
+    std::memcpy(block.view_.get(), block.fill_.data(), block.fill_.size());
     return block;
 }
 
-std::vector<std::uint8_t> ClientBlock::bytes() const {
-    const auto* first = static_cast<const std::uint8_t*>(view_.get());
-    return std::vector<std::uint8_t>(first, first + CAMSUB_BLOCK_SIZE);
-}
+BlockImage ClientBlock::bytes() const { return copyOf(view_.get()); }
 
-std::optional<std::vector<std::uint8_t>> readNamedBlock(const std::wstring& name) {
+std::optional<BlockImage> readNamedBlock(const std::wstring& name) {
     const winapi::ScopedKernelHandle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
     if (!mapping.valid()) return std::nullopt;
     const winapi::ScopedMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, CAMSUB_BLOCK_SIZE));
     if (!view.valid()) return std::nullopt;
-    const auto* first = static_cast<const std::uint8_t*>(view.get());
-    return std::vector<std::uint8_t>(first, first + CAMSUB_BLOCK_SIZE);
+    return copyOf(view.get());
 }
 
 }  // namespace camsub::client

@@ -1,16 +1,15 @@
 #pragma once
 
 // The block as the library makes it for one run: a fresh pagefile-backed
-// mapping of the block's size, read-write, filled with kBlockFill, held
-// mapped until it has been read back.
+// mapping of the block's size, read-write, given a fresh fill (freshFill),
+// held mapped until it has been read back.
 
 #include <windows.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "client/block_decoding.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::client {
@@ -21,16 +20,19 @@ public:
     // cannot be made or the name is in use already.
     static std::optional<ClientBlock> create(const std::wstring& name, DWORD& error);
 
-    std::vector<std::uint8_t> bytes() const;
+    // What it held when it was made, and what it holds now.
+    const BlockImage& fill() const { return fill_; }
+    BlockImage bytes() const;
 
 private:
     ClientBlock() = default;
     winapi::ScopedKernelHandle mapping_;
     winapi::ScopedMappedView view_;
+    BlockImage fill_{};
 };
 
-// A block the caller made, read by name after the run; nullopt when it cannot
-// be opened or holds less than a block.
-std::optional<std::vector<std::uint8_t>> readNamedBlock(const std::wstring& name);
+// A block the caller made, read by name (before and after the run); nullopt
+// when it cannot be opened or holds less than a block.
+std::optional<BlockImage> readNamedBlock(const std::wstring& name);
 
 }  // namespace camsub::client

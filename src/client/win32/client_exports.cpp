@@ -12,7 +12,13 @@ CAMSUB_CLIENT_API void camsub_client_init_request(CamsubClientRequest* request) 
 }
 
 CAMSUB_CLIENT_API CamsubClientResult* camsub_client_run(const CamsubClientRequest* request) {
-    return camsub::client::runClient(request);
+    // Nothing may be thrown through a C caller's frames: no memory left, the
+    // one thing the run can throw, is the NULL the header promises.
+    try {
+        return camsub::client::runClient(request);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 CAMSUB_CLIENT_API void camsub_client_free_result(CamsubClientResult* result) { camsub::client::releaseResult(result); }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 #include <optional>
 
 #include "client/block_decoding.h"
@@ -39,12 +40,14 @@ CamsubClientResult* refuse(CamsubClientEnd end, std::string message, DWORD error
 struct RunBlock {
     std::optional<ClientBlock> own;
     std::wstring name;
+    std::optional<BlockImage> callersBefore;  // the caller's block as the run found it
 };
 
 std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWORD& error) {
     RunBlock block;
     if (plan.callerBlock) {
         block.name = winapi::toWide(*plan.blockName);
+        block.callersBefore = readNamedBlock(block.name);
         return block;
     }
     for (int attempt = 0; attempt < (plan.blockName ? 1 : kFreshNameAttempts); ++attempt) {
@@ -75,10 +78,8 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     ProcessRequest process;
     process.program =
         plan.subprogram ? winapi::toWide(*plan.subprogram) : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
-    std::vector<std::u16string> arguments = plan.arguments;
-    arguments.push_back(u"-s");
-    arguments.push_back(winapi::fromWide(block->name));
-    process.commandLine = winapi::toWide(buildCommandLine(winapi::fromWide(process.program), arguments));
+    process.commandLine = winapi::toWide(
+        buildCommandLine(winapi::fromWide(process.program), argumentsFor(plan, winapi::fromWide(block->name))));
     if (plan.workingDirectory) process.workingDirectory = winapi::toWide(*plan.workingDirectory);
     process.timeoutMs = plan.timeoutMs;
     if (request->onOutput != nullptr) {
@@ -88,21 +89,31 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     }
 
     RunReport report;
+    if (!plan.givenArguments) report.command = plan.options.command;
     // Where the run is, read first: the caller's look (a dump) may take seconds.
     process.beforeTerminating = [request, &report](void* handle, std::uint32_t processId) {
-        report.hang = readRunNoteOf(handle);
+        // Not known is all that no memory left makes of it: the run must go on to terminate the process.
+        try {
+            report.hang = readRunNoteOf(handle);
+        } catch (const std::bad_alloc&) {
+        }
         if (request->onTimeout != nullptr) request->onTimeout(request->onTimeoutContext, handle, processId);
     };
 
     report.process = runProcess(process);
     report.end = classifyEnd(report.process);
-    report.message = describeEnd(report.end, report.process, plan.timeoutMs);
+    if (report.end == CAMSUB_CLIENT_CRASHED) report.crash = readFaultLine(report.process.errorOutput);
+    report.message = describeEnd(report.end, report.process, plan.timeoutMs, report.crash);
     report.commandLine = report.process.end == ProcessEnd::NotStarted ? std::string() : utf8(process.commandLine);
     report.blockName = utf8(block->name);
     // A block the subprogram never reached holds nothing of this run.
     if (report.end != CAMSUB_CLIENT_NOT_STARTED && report.end != CAMSUB_CLIENT_BLOCK_NOT_OPENED &&
         report.end != CAMSUB_CLIENT_BLOCK_NOT_MAPPED) {
-        report.block = block->own ? std::optional(block->own->bytes()) : readNamedBlock(block->name);
+        if (block->own) {
+            report.block = BlockReading{block->own->fill(), block->own->bytes(), true};
+        } else if (const std::optional<BlockImage> after = readNamedBlock(block->name); after && block->callersBefore) {
+            report.block = BlockReading{*block->callersBefore, *after, false};
+        }
     }
     return packResult(report);
 }

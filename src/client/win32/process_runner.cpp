@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <new>
 
 #include "client/win32/system_error.h"
 #include "winapi/scoped_handle.h"
@@ -118,7 +119,13 @@ private:
         if (onChunk_ && count > 0) onChunk_(chunk);
         const std::size_t room = kOutputLimit - into_.size();
         if (chunk.size() > room) cut_ = true;
-        into_.append(chunk.substr(0, room));
+        // Output no memory is left for is dropped as output past the limit
+        // is: the run goes on to its end, and its process is never abandoned.
+        try {
+            into_.append(chunk.substr(0, room));
+        } catch (const std::bad_alloc&) {
+            cut_ = true;
+        }
     }
 
     void cancel() {

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +58,16 @@ protected:
         return r;
     }
 
+    // A run of the misbehaving child in place of the subprogram, doing what `what[0]` says.
+    CamsubClientRequest childRequest(const char* const* what) {
+        child_ = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
+        CamsubClientRequest r = request(0);
+        r.subprogramPath = child_.c_str();
+        r.arguments = what;
+        r.argumentCount = 1;
+        return r;
+    }
+
     static Result run(const CamsubClientRequest& r) {
         Result result(camsub_client_run(&r));
         if (result && result->end == CAMSUB_CLIENT_NOT_STARTED && result->systemError == kStartDiedInEmulator) {
@@ -66,6 +80,7 @@ protected:
 
     TestFolder folder_;
     std::string subprogram_;
+    std::string child_;
 };
 
 TEST_F(ClientTest, CameraCommandsGiveTheirFieldsDecoded) {
@@ -151,13 +166,16 @@ TEST_F(ClientTest, EachWayARunEnds) {
         std::uint32_t exitCode;
         CamsubClientStatus status;
         std::int32_t resultCode;
+        const char* crashExport = nullptr;  // where the fault line says a crash was
     } cases[] = {
         // clang-format off
         {"library load failure", "-", 5, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0,
          CAMSUB_CLIENT_STATUS_LIBRARY_LOAD_FAILED, -1},
         {"not a command", "", 7, 20000, nullptr, nullptr, CAMSUB_CLIENT_COMPLETED, 0, CAMSUB_CLIENT_STATUS_STARTED, -999},
         {"crash in the camera library", "fault crash ORVI_GetDeviceNum\n", 5, 20000, nullptr, nullptr,
-         CAMSUB_CLIENT_CRASHED, 0xC0000005u, CAMSUB_CLIENT_STATUS_STARTED, 0},
+         CAMSUB_CLIENT_CRASHED, 0xC0000005u, CAMSUB_CLIENT_STATUS_STARTED, 0, "ORVI_GetDeviceNum"},
+        {"a C++ exception out of the camera library: abort", "camera\nfault crash ORVI_GetDeviceList cpp-exception\n", 5,
+         20000, nullptr, nullptr, CAMSUB_CLIENT_CRASHED, 3, CAMSUB_CLIENT_STATUS_STARTED, 0, "ORVI_GetDeviceList"},
         {"hang in the camera library", "camera\nfault hang ORVI_IsCameraReady\n", 2, 1500, nullptr, nullptr,
          CAMSUB_CLIENT_TIMED_OUT, 0xDEADu, CAMSUB_CLIENT_STATUS_STARTED, 0},
         {"no subprogram there", "", 0, 20000, missing.c_str(), nullptr, CAMSUB_CLIENT_NOT_STARTED, 0,
@@ -211,7 +229,110 @@ TEST_F(ClientTest, EachWayARunEnds) {
             EXPECT_EQ(result->hangKnown, 0);
             EXPECT_EQ(result->hangExport, nullptr);
         }
+        EXPECT_EQ(result->crashKnown, c.crashExport != nullptr ? 1 : 0);
+        EXPECT_STREQ(result->crashExport, c.crashExport);
+        if (c.crashExport != nullptr) {
+            EXPECT_EQ(result->crashCommand, c.command);
+            EXPECT_NE(std::string(result->message).find(std::string(" in ") + c.crashExport), std::string::npos)
+                << result->message;
+        }
     }
+}
+
+// A run cut short before it reached the block: the block's fill is not an
+// answer, and nothing of it is handed back as a value.
+TEST_F(ClientTest, ARunThatNeverReachedTheBlockGivesNoValue) {
+    static const char* const hang[] = {"hang"};
+    CamsubClientRequest r = childRequest(hang);
+    r.timeoutMs = 1000;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_TIMED_OUT) << result->message;
+    EXPECT_EQ(result->successFlag, 0);
+    EXPECT_EQ(result->resultCode, 0);
+    EXPECT_EQ(result->deviceNo, 0);
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_NONE);
+    EXPECT_EQ(result->blockRead, 0);
+    EXPECT_EQ(result->writtenFields, 0u);
+    EXPECT_EQ(result->blockComplete, 0);
+}
+
+// What the library answered, also the value the block is filled with, is
+// known because the run wrote it; what a library without the export left is not.
+TEST_F(ClientTest, IsUsb30AndPTypeAreKnownWhenTheRunWroteThem) {
+    installCameraLibrary(folder_);
+    const struct {
+        const char* name;
+        std::string scenario;
+        int isUsb30Known, pTypeKnown;
+        std::int32_t isUsb30, pType;
+    } cases[] = {
+        {"the fill's own value", "camera\nusb30 -1515870811\nptype -1515870811\n", 1, 1, -1515870811, -1515870811},
+        {"zeros", "camera\nusb30 0\nptype 0\n", 1, 1, 0, 0},
+        {"no ORVI_GetPType", "camera\nusb30 1\nptype 7\nabsent ORVI_GetPType\n", 1, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScenario(folder_, c.scenario);
+        const Result result = run(request(1));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+        EXPECT_EQ(result->isUsb30Known, c.isUsb30Known);
+        EXPECT_EQ(result->pTypeKnown, c.pTypeKnown);
+        EXPECT_EQ(result->isUsb30, c.isUsb30);
+        EXPECT_EQ(result->pType, c.pType);
+    }
+}
+
+// A caller's block filled with zeros: a slot the run did not write looks like
+// one it wrote empty, so the count says which slots are known to be written,
+// and the result says that more cannot be told.
+TEST_F(ClientTest, ACallersZeroFilledBlockSaysWhatCannotBeCounted) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, kTwoCameras);
+    const auto runOn = [this](int command) {
+        const std::wstring name = uniqueBlockName();
+        auto block = makeBlock({name, MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0x00});
+        const std::string nameUtf8 = utf8(name);
+        CamsubClientRequest r = request(command);
+        r.blockName = nameUtf8.c_str();
+        r.flags = CAMSUB_CLIENT_CALLER_BLOCK;
+        return run(r);
+    };
+    const Result list = runOn(5);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->end, CAMSUB_CLIENT_COMPLETED) << list->message;
+    EXPECT_EQ(list->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+    EXPECT_EQ(list->deviceCount, 2u);
+    EXPECT_EQ(list->unknownFields, CAMSUB_CLIENT_WROTE_DEVICES) << "slots 2 and 3 may have been written as zeros";
+    EXPECT_EQ(list->isUsb30Known, 0) << "command 5 writes no IsUSB30";
+
+    const Result connection = runOn(1);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->isUsb30Known, 1);
+    EXPECT_EQ(connection->isUsb30, 1);
+    EXPECT_EQ(connection->pTypeKnown, 1);
+    EXPECT_EQ(connection->pType, 7);
+    EXPECT_EQ(connection->deviceCount, 0u);
+    EXPECT_EQ(connection->unknownFields, 0u);
+}
+
+// A run that hung in the camera library's unload after its whole result: the
+// block is complete and its success can be trusted.
+TEST_F(ClientTest, AHangInTheUnloadLeavesACompleteBlock) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, std::string(kTwoCameras) + "fault hang unload\n");
+    CamsubClientRequest r = request(5);
+    r.timeoutMs = 3000;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_TIMED_OUT) << result->message;
+    EXPECT_EQ(result->blockComplete, 1);
+    EXPECT_EQ(result->successFlag, 1);
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
+    EXPECT_EQ(result->deviceCount, 2u);
+    EXPECT_NE(std::string(result->message).find("it had written its whole result first"), std::string::npos)
+        << result->message;
 }
 
 TEST_F(ClientTest, TheCameraLibrarysFaultLineIsKept) {
@@ -259,6 +380,153 @@ TEST_F(ClientTest, BadRequestsGetAClearRefusal) {
     }
 }
 
+std::size_t childProcesses() {
+    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    std::size_t count = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == ::GetCurrentProcessId()) ++count;
+    }
+    return count;
+}
+
+// Makes camsub_client.dll's allocations fail once `allowance` of them have
+// been made: its import of malloc, through which every allocation of its C++
+// run-time goes, is pointed here while the object lives.
+class FailingAllocations {
+public:
+    FailingAllocations() : slot_(mallocSlot()) {
+        if (slot_ == nullptr) {
+            ADD_FAILURE() << "camsub_client.dll imports no malloc";
+            return;
+        }
+        real_ = reinterpret_cast<Malloc>(*slot_);
+        write(reinterpret_cast<void*>(&failing));
+        // The C++ run-time throws out of memory from a reserve of its own,
+        // whose lock is made with the first use, by malloc: that first use is
+        // made while malloc still gives. (Else the lock's failure would be
+        // thrown from the same reserve, without end.)
+        failFirst = 2;
+        CamsubClientResult* refused = nullptr;
+        try {
+            refused = camsub_client_run(nullptr);
+        } catch (...) {
+        }
+        camsub_client_free_result(refused);
+        failFirst = 0;
+    }
+    ~FailingAllocations() {
+        if (slot_ != nullptr) write(reinterpret_cast<void*>(real_));
+    }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    static void allow(long allocations) { allowance = allocations; }
+
+private:
+    using Malloc = void* (*)(size_t);
+
+    static void* failing(size_t size) {
+        if (failFirst > 0) return --failFirst, nullptr;
+        return allowance-- > 0 ? real_(size) : nullptr;
+    }
+
+    static void** mallocSlot() {
+        auto* const base = reinterpret_cast<BYTE*>(::GetModuleHandleW(L"camsub_client.dll"));
+        if (base == nullptr) return nullptr;
+        const auto* nt =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const DWORD imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+        for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); dll->Name != 0; ++dll) {
+            if (_stricmp(reinterpret_cast<const char*>(base + dll->Name), "msvcrt.dll") != 0) continue;
+            auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+            auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+            for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), "malloc") == 0) {
+                    return reinterpret_cast<void**>(&slot->u1.Function);
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void write(void* function) {
+        DWORD protection = 0;
+        ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        *slot_ = function;
+        ::VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    }
+
+    static inline Malloc real_ = nullptr;
+    static inline std::atomic<long> allowance{1 << 30};
+    static inline std::atomic<long> failFirst{0};
+    void** slot_;
+};
+
+// Wherever memory runs out, the run gives NULL, as the header says: no
+// exception comes out of the C entry point.
+TEST_F(ClientTest, OutOfMemoryIsNullAndNoException) {
+    const FailingAllocations failing;
+    bool ran = false;
+    for (long allowance = 0; !ran && allowance < 10000; ++allowance) {
+        SCOPED_TRACE(allowance);
+        const CamsubClientRequest r = request(0);
+        FailingAllocations::allow(allowance);
+        CamsubClientResult* result = nullptr;
+        try {
+            result = camsub_client_run(&r);
+        } catch (...) {
+            ADD_FAILURE() << "an exception crossed the C entry point";
+            break;
+        }
+        FailingAllocations::allow(1 << 30);
+        ran = result != nullptr;
+        if (ran) {
+            EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+        }
+        camsub_client_free_result(result);
+    }
+    EXPECT_TRUE(ran) << "with memory enough, the run is made";
+}
+
+// Memory that runs out while the program runs ends the run all the same: the
+// program is terminated at the time-out, never left running behind it.
+TEST_F(ClientTest, OutOfMemoryWhileItRunsLeavesNoProcessBehind) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault hang ORVI_IsCameraReady\n");
+    static const char* const hang[] = {"hang"};
+    const CamsubClientRequest child = childRequest(hang);
+    const auto noMemoryFromNowOn = [](void*, const char*, size_t) { FailingAllocations::allow(0); };
+    const struct {
+        const char* name;
+        CamsubClientRequest request;
+    } cases[] = {
+        {"its output can no longer be kept", child},
+        {"where it hung can no longer be read", request(2)},
+    };
+    const std::size_t before = childProcesses();
+    const FailingAllocations failing;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.request.timeoutMs = 1500;
+        c.request.onOutput = noMemoryFromNowOn;
+        FailingAllocations::allow(1 << 30);
+        CamsubClientResult* result = nullptr;
+        try {
+            result = camsub_client_run(&c.request);
+        } catch (...) {
+            ADD_FAILURE() << "an exception crossed the C entry point";
+        }
+        FailingAllocations::allow(1 << 30);
+        EXPECT_EQ(result, nullptr);
+        camsub_client_free_result(result);
+        EXPECT_EQ(childProcesses(), before) << "the hung program was left running";
+    }
+}
+
 TEST_F(ClientTest, TheDefaultSubprogramLiesBesideTheCaller) {
     CamsubClientRequest r = request(0, 4);
     r.subprogramPath = nullptr;
@@ -272,12 +540,8 @@ TEST_F(ClientTest, TheDefaultSubprogramLiesBesideTheCaller) {
 }
 
 TEST_F(ClientTest, OutputIsTakenWhateverTheProgramDoesWithItsPipes) {
-    const std::string child = utf8(folder_.copyFromBin(kMisbehavingChild).wstring());
-    const char* const flood[] = {"flood"};
-    CamsubClientRequest r = request(0);
-    r.subprogramPath = child.c_str();
-    r.arguments = flood;
-    r.argumentCount = 1;
+    static const char* const flood[] = {"flood"};
+    CamsubClientRequest r = childRequest(flood);
     const Result flooded = run(r);
     ASSERT_TRUE(flooded);
     EXPECT_EQ(flooded->end, CAMSUB_CLIENT_COMPLETED) << flooded->message;
@@ -304,31 +568,94 @@ TEST_F(ClientTest, OutputIsTakenWhateverTheProgramDoesWithItsPipes) {
     ::WaitForSingleObject(process.get(), 5000);
 }
 
-TEST_F(ClientTest, CommandFourStartsTheMainApplicationWhenNoneRuns) {
+// Every instance the runs started ends with the test, whatever it found.
+struct EndsTheInstances {
+    const TestFolder& folder;
+    ~EndsTheInstances() { endLoggedInstances(folder.path()); }
+};
+
+// The relaunch text reaches the new main application exactly, also a text the
+// subprogram would read as an option of its own, and changes nothing else.
+TEST_F(ClientTest, CommandFourHandsTheRelaunchTextOnExactly) {
     const DesktopLock lock;
     folder_.copyFromBin(kMainApplication);
-    CamsubClientRequest r = request(4);
-    r.relaunchText = "--exit-after=20000 \"a b\\\\\"";
-    r.restartCount = 2;
-    const Result result = run(r);
-    const std::vector<LogLine> log =
-        waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
-    EXPECT_EQ(result->successFlag, 1);
-    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_STARTED);
-    const std::vector<DWORD> started = startedProcesses(log);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_FALSE(processEnded(started[0])) << "the main application outlives the run";
-    const std::vector<std::string> events = eventsOf(log, started[0]);
-    ASSERT_FALSE(events.empty());
-    EXPECT_TRUE(events[0].ends_with("--exit-after=20000 \"a b\\\\\" /rb3")) << events[0];
-    endLoggedInstances(folder_.path());
+    const EndsTheInstances ends{folder_};
+    const char* const texts[] = {
+        "--exit-after=20000 \"a b\\\\\"",
+        "-c3",
+        "/profile lab",
+        "a \"quoted\" arg",
+        "trailing\\",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E path",
+        "-s x",
+        "-p x",
+        "/d7",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        CamsubClientRequest r = request(4);
+        r.relaunchText = text;
+        r.restartCount = 2;
+        const Result result = run(r);
+        const std::vector<LogLine> log =
+            waitForLog(folder_.path(), [](const auto& lines) { return !startedProcesses(lines).empty(); });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+        EXPECT_EQ(result->successFlag, 1);
+        EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_MAIN_APPLICATION_STARTED);
+        EXPECT_EQ(output(*result),
+                  "Opening shared memory: " + std::string(result->blockName) + "\r\nCommand 4  DeviceNo 0\r\n")
+            << result->commandLine;
+        const std::vector<DWORD> started = startedProcesses(log);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_FALSE(processEnded(started[0])) << "the main application outlives the run";
+        const std::vector<std::string> events = eventsOf(log, started[0]);
+        ASSERT_FALSE(events.empty());
+        EXPECT_TRUE(events[0].ends_with(" " + std::string(text) + " /rb3")) << events[0];
+        endLoggedInstances(folder_.path());
+        std::filesystem::remove(folder_.path() / kMainApplicationLog);
+    }
 
     const Result close = run(request(3));
     ASSERT_TRUE(close);
     EXPECT_EQ(close->resultCode, CAMSUB_RESULT_FAILURE) << "command 3 with no main application";
     EXPECT_EQ(close->status, CAMSUB_CLIENT_STATUS_STARTED);
+}
+
+// Command 4 cut short after it closed the main application: the block says
+// orviZIL ixo終了 with successFlag 0 while the command waits for a second
+// instance that hangs. The command did not finish, and the result says so.
+TEST_F(ClientTest, ACutShortCommandFourSaysItDidNotFinish) {
+    const DesktopLock lock;
+    folder_.copyFromBin(kMainApplication);
+    const EndsTheInstances ends{folder_};
+    std::vector<BackgroundProgram> instances;
+    for (int k = 0; k < 2; ++k) {
+        auto started =
+            BackgroundProgram::start(folder_.path() / kMainApplication,
+                                     {L"--exit-after=60000", L"--minimized", L"--hang-after=300"}, folder_.path());
+        ASSERT_TRUE(started);
+        const DWORD id = started->processId();
+        instances.push_back(std::move(*started));
+        const auto log = waitForLog(folder_.path(), [id](const std::vector<LogLine>& lines) {
+            const auto events = eventsOf(lines, id);
+            return std::find(events.begin(), events.end(), "hanging") != events.end();
+        });
+        ASSERT_FALSE(eventsOf(log, id).empty());
+    }
+    // The close takes a second or two; the passes that wait for the hung
+    // second instance take eight more.
+    CamsubClientRequest r = request(4);
+    r.timeoutMs = 6000;
+    const Result result = run(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_TIMED_OUT) << result->message;
+    EXPECT_STREQ(result->statusText, "orviZIL ixo\xE7\xB5\x82\xE4\xBA\x86");
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_STARTED) << "the command did not finish";
+    EXPECT_EQ(result->successFlag, 0);
+    EXPECT_EQ(result->blockComplete, 0);
+    EXPECT_NE(std::string(result->message).find("look for its window (the marker)"), std::string::npos)
+        << result->message;
 }
 
 TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
@@ -375,6 +702,69 @@ TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "each run has a block of its own";
 }
 
+// The process of the folder's subprogram once it runs, opened to be
+// terminated; waits for it to appear at most ten seconds.
+winapi::ScopedKernelHandle startedSubprogram(const std::filesystem::path& image) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+             more = ::Process32NextW(snapshot.get(), &entry)) {
+            if (_wcsicmp(entry.szExeFile, kSubprogram.data()) != 0) continue;
+            winapi::ScopedKernelHandle process(::OpenProcess(
+                PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+            wchar_t path[MAX_PATH * 2];
+            DWORD length = static_cast<DWORD>(std::size(path));
+            if (process.valid() && ::QueryFullProcessImageNameW(process.get(), 0, path, &length) &&
+                _wcsicmp(path, image.c_str()) == 0 && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+                return process;
+            }
+        }
+    }
+    ADD_FAILURE() << "the subprogram did not start";
+    return {};
+}
+
+// A subprogram killed right after its start may leave a process behind that
+// holds its output pipes open (under Wine its console host, for 15 s and
+// more). Every parent of ours returns at once all the same: it waits for the
+// process, never for the end of its output.
+TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault hang ORVI_GetDeviceNum\n");
+    const std::filesystem::path host = folder_.copyFromBin(L"camsub-host.exe");
+    const std::filesystem::path subprogram = folder_.path() / kSubprogram;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } parents[] = {
+        {"camsub_client", [&] { run(request(5)); }},
+        {"the test runner",
+         [&] {
+             runProgram(subprogram, {L"-d0", L"-c5"}, folder_.path());
+         }},
+        {"camsub-host",
+         [&] {
+             runProgram(host, {L"--", L"-d0", L"-c5"}, folder_.path());
+         }},
+    };
+    for (const auto& parent : parents) {
+        SCOPED_TRACE(parent.name);
+        std::chrono::steady_clock::time_point returned;
+        std::thread running([&] {
+            parent.run();
+            returned = std::chrono::steady_clock::now();
+        });
+        const winapi::ScopedKernelHandle process = startedSubprogram(subprogram);
+        ::TerminateProcess(process.get(), 1);
+        const auto killed = std::chrono::steady_clock::now();
+        running.join();
+        EXPECT_LT(returned - killed, std::chrono::seconds(1));
+    }
+}
+
 TEST_F(ClientTest, CCallersBuiltWithGccAndClangGetTheSameResult) {
     installCameraLibrary(folder_);
     writeScenario(folder_, kTwoCameras);
@@ -397,17 +787,6 @@ std::size_t openHandles() {
     DWORD flags = 0;
     for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
         if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
-
-std::size_t childProcesses() {
-    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    std::size_t count = 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID == ::GetCurrentProcessId()) ++count;
     }
     return count;
 }

@@ -25,10 +25,10 @@ TEST(PlanRun, BuildsTheSubprogramsOptions) {
         std::vector<std::u16string> arguments;
     } cases[] = {
         // clang-format off
-        {"command 5 on device 2", 5, 2, 0, nullptr, {u"-d2", u"-c5"}},
-        {"command 4 with relaunch text and count", 4, 0, 3, "a \"b\" c:\\x\\", {u"-d0", u"-c4", u"-p", u"a \"b\" c:\\x\\", u"-r3"}},
-        {"an empty relaunch text is passed", 4, 0, 0, "", {u"-d0", u"-c4", u"-p", u"", u"-r0"}},
-        {"UTF-8 relaunch text", 4, 9, 9, "\xE8\xB5\xB7 \xF0\x9F\x93\xB7", {u"-d9", u"-c4", u"-p", u"\u8D77 \U0001F4F7", u"-r9"}},
+        {"command 5 on device 2", 5, 2, 0, nullptr, {u"-d2", u"-c5", u"-s", u"B"}},
+        {"command 4 with relaunch text and count", 4, 0, 3, "a \"b\" c:\\x\\", {u"-p", u"a \"b\" c:\\x\\", u"-d0", u"-c4", u"-r3", u"-s", u"B"}},
+        {"an empty relaunch text is passed", 4, 0, 0, "", {u"-p", u"", u"-d0", u"-c4", u"-r0", u"-s", u"B"}},
+        {"UTF-8 relaunch text", 4, 9, 9, "\xE8\xB5\xB7 \xF0\x9F\x93\xB7", {u"-p", u"\u8D77 \U0001F4F7", u"-d9", u"-c4", u"-r9", u"-s", u"B"}},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -40,7 +40,7 @@ TEST(PlanRun, BuildsTheSubprogramsOptions) {
         request.relaunchText = c.relaunchText;
         const PlanOrRefusal planned = planRun(&request);
         ASSERT_TRUE(planned.plan) << planned.refusal;
-        EXPECT_EQ(planned.plan->arguments, c.arguments);
+        EXPECT_EQ(argumentsFor(*planned.plan, u"B"), c.arguments);
         EXPECT_FALSE(planned.plan->blockName);
         EXPECT_FALSE(planned.plan->subprogram);
     }
@@ -92,7 +92,8 @@ TEST(PlanRun, GivenArgumentsReplaceTheOptions) {
     request.flags = CAMSUB_CLIENT_CALLER_BLOCK;
     const PlanOrRefusal planned = planRun(&request);
     ASSERT_TRUE(planned.plan) << planned.refusal;
-    EXPECT_EQ(planned.plan->arguments, (std::vector<std::u16string>{u"/D3", u"-c9", u"x y"}));
+    EXPECT_EQ(argumentsFor(*planned.plan, u"Local\\mine"),
+              (std::vector<std::u16string>{u"/D3", u"-c9", u"x y", u"-s", u"Local\\mine"}));
     EXPECT_EQ(planned.plan->blockName, u"Local\\mine");
     EXPECT_TRUE(planned.plan->callerBlock);
 }

@@ -25,7 +25,9 @@ TEST(ClassifyEnd, FromHowTheProcessEnded) {
         {ProcessEnd::Exited, 0, CAMSUB_CLIENT_COMPLETED, "the subprogram reached the block (exit code 0)"},
         {ProcessEnd::Exited, 1, CAMSUB_CLIENT_BLOCK_NOT_OPENED, "the subprogram could not open the block (exit code 1)"},
         {ProcessEnd::Exited, 2, CAMSUB_CLIENT_BLOCK_NOT_MAPPED, "the subprogram could not map the block (exit code 2)"},
-        {ProcessEnd::Exited, 3, CAMSUB_CLIENT_OTHER_EXIT_CODE, "the program ended with exit code 3, which the subprogram never gives"},
+        {ProcessEnd::Exited, 3, CAMSUB_CLIENT_CRASHED,
+         "the subprogram crashed through the C runtime's abort (exit code 3, as after a C++ exception nobody caught)"},
+        {ProcessEnd::Exited, 4, CAMSUB_CLIENT_OTHER_EXIT_CODE, "the program ended with exit code 4, which the subprogram never gives"},
         {ProcessEnd::Crashed, 0xC0000005u, CAMSUB_CLIENT_CRASHED, "the subprogram crashed with exception 0xC0000005"},
         {ProcessEnd::TimedOut, kTerminatedExitCode, CAMSUB_CLIENT_TIMED_OUT,
          "the subprogram did not end within 1500 ms and was terminated"},
@@ -43,8 +45,9 @@ TEST(ClassifyEnd, FromHowTheProcessEnded) {
     }
 }
 
-std::vector<std::uint8_t> deviceListBlock() {
-    std::vector<std::uint8_t> block(CAMSUB_BLOCK_SIZE, kBlockFill);
+BlockReading deviceListBlock() {
+    BlockReading reading{freshFill(7), freshFill(7), true};
+    BlockImage& block = reading.after;
     const std::u16string_view status = CAMSUB_STATUS_DEVICE_LIST_DONE(u);
     std::memset(block.data() + 4, 0, 16);
     block[8] = 1;
@@ -56,7 +59,22 @@ std::vector<std::uint8_t> deviceListBlock() {
     const char name[] = "cam\0tail";  // the bytes after the terminator are not the name's
     std::memcpy(block.data() + 844 + 4, name, sizeof name);
     block[844 + 523] = 0;
-    return block;
+    return reading;
+}
+
+TEST(DescribeEnd, ACrashSaysWhereItHappened) {
+    ProcessResult process;
+    process.end = ProcessEnd::Crashed;
+    process.exitCode = 0xC0000005u;
+    EXPECT_EQ(describeEnd(CAMSUB_CLIENT_CRASHED, process, 0, FaultPlace{5, 0, "ORVI_GetDeviceNum"}),
+              "the subprogram crashed with exception 0xC0000005 in ORVI_GetDeviceNum");
+    EXPECT_EQ(describeEnd(CAMSUB_CLIENT_CRASHED, process, 0, FaultPlace{4, 0, nullptr}),
+              "the subprogram crashed with exception 0xC0000005 outside the camera library");
+    process.end = ProcessEnd::Exited;
+    process.exitCode = CAMSUB_CLIENT_ABORT_EXIT_CODE;
+    EXPECT_EQ(describeEnd(CAMSUB_CLIENT_CRASHED, process, 0, FaultPlace{5, 0, "ORVI_GetDeviceList"}),
+              "the subprogram crashed through the C runtime's abort (exit code 3, as after a C++ exception nobody "
+              "caught) in ORVI_GetDeviceList");
 }
 
 // The subprogram ends a fault with its exception code, of either severity.
@@ -97,6 +115,10 @@ TEST(PackResult, HoldsEveryTextAndTheDecodedBlock) {
     EXPECT_EQ(result->output[result->outputLength], '\0');
     EXPECT_STREQ(result->errorOutput, "fault\n");
     EXPECT_EQ(result->blockRead, 1);
+    EXPECT_EQ(result->blockComplete, 1);
+    EXPECT_EQ(result->writtenFields, CAMSUB_CLIENT_WROTE_DEVICE_NO | CAMSUB_CLIENT_WROTE_RESULT_CODE |
+                                         CAMSUB_CLIENT_WROTE_SUCCESS_FLAG | CAMSUB_CLIENT_WROTE_STATUS_TEXT |
+                                         CAMSUB_CLIENT_WROTE_DEVICES);
     EXPECT_EQ(result->successFlag, 1);
     EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_DEVICE_LIST_DONE);
     ASSERT_EQ(result->deviceCount, 1u);
@@ -104,7 +126,7 @@ TEST(PackResult, HoldsEveryTextAndTheDecodedBlock) {
     EXPECT_EQ(result->devices[0].name.bytes[3], '\0');
     EXPECT_EQ(result->devices[0].serialNumber.length, 0u);
     ASSERT_EQ(result->blockLength, CAMSUB_BLOCK_SIZE);
-    EXPECT_EQ(std::memcmp(result->blockBytes, report.block->data(), CAMSUB_BLOCK_SIZE), 0);
+    EXPECT_EQ(std::memcmp(result->blockBytes, report.block->after.data(), CAMSUB_BLOCK_SIZE), 0);
     releaseResult(result);
 }
 
@@ -120,6 +142,27 @@ TEST(PackResult, WithoutABlockEveryTextIsStillThere) {
     EXPECT_STREQ(result->message, "");
     EXPECT_EQ(result->deviceCount, 0u);
     EXPECT_EQ(result->blockBytes, nullptr);
+    releaseResult(result);
+}
+
+// A run terminated before it reached the block: the block was read, and it
+// holds nothing of the run, so nothing of it is handed back as a value.
+TEST(PackResult, AnUntouchedBlockGivesNoValue) {
+    RunReport report;
+    report.end = CAMSUB_CLIENT_TIMED_OUT;
+    report.process.end = ProcessEnd::TimedOut;
+    report.block = BlockReading{freshFill(3), freshFill(3), true};
+    CamsubClientResult* result = packResult(report);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->blockRead, 0);
+    EXPECT_EQ(result->writtenFields, 0u);
+    EXPECT_EQ(result->blockComplete, 0);
+    EXPECT_EQ(result->successFlag, 0);
+    EXPECT_EQ(result->resultCode, 0);
+    EXPECT_EQ(result->status, CAMSUB_CLIENT_STATUS_NONE);
+    EXPECT_EQ(result->isUsb30Known, 0);
+    ASSERT_NE(result->blockBytes, nullptr) << "the block as read is still given";
+    EXPECT_EQ(result->blockBytes[8], kBlockFill);
     releaseResult(result);
 }
 
@@ -150,6 +193,40 @@ TEST(PackResult, WhereAHungRunWasOnlyWhenItsNoteWasRead) {
         EXPECT_STREQ(result->hangExport, c.cameraExport);
         if (c.cameraExport != nullptr) EXPECT_NE(result->hangExport, c.hang->cameraExport) << "a copy of its own";
         releaseResult(result);
+    }
+}
+
+// A parent that trusts a cut-short block of command 3 or 4 could start a
+// second main application: the message says to look for its window.
+TEST(DescribeCutShort, SaysWhatTheBlockCannot) {
+    DecodedBlock headerOnly;
+    headerOnly.written = CAMSUB_CLIENT_WROTE_DEVICE_NO;
+    DecodedBlock complete = headerOnly;
+    complete.complete = true;
+    const std::string lookForTheWindow =
+        " did not finish: whatever the block says, the main application may already "
+        "be closed, or started again: look for its window (the marker) before "
+        "starting it";
+    const struct {
+        const char* name;
+        CamsubClientEnd end;
+        std::optional<std::int32_t> command;
+        DecodedBlock block;
+        std::string said;
+    } cases[] = {
+        // clang-format off
+        {"command 4 cut short", CAMSUB_CLIENT_TIMED_OUT, 4, headerOnly, "; command 4" + lookForTheWindow},
+        {"command 3 crashed", CAMSUB_CLIENT_CRASHED, 3, headerOnly, "; command 3" + lookForTheWindow},
+        {"command 4 before it reached the block", CAMSUB_CLIENT_TIMED_OUT, 4, DecodedBlock{}, ""},
+        {"command 5 cut short", CAMSUB_CLIENT_TIMED_OUT, 5, headerOnly, ""},
+        {"arguments of a test tool", CAMSUB_CLIENT_TIMED_OUT, std::nullopt, headerOnly, ""},
+        {"hung after its whole result", CAMSUB_CLIENT_TIMED_OUT, 5, complete, "; it had written its whole result first (the command had finished)"},
+        {"ended by itself", CAMSUB_CLIENT_COMPLETED, 4, complete, ""},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describeCutShort(c.end, c.command, c.block), c.said);
     }
 }
 
