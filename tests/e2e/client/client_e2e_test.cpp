@@ -727,6 +727,24 @@ winapi::ScopedKernelHandle startedSubprogram(const std::filesystem::path& image)
     return {};
 }
 
+// Ends what the process `parentId` started and left running. Under Wine, the
+// console host of a process killed while it was starting that host may run on
+// for good; it holds this test's own output open too, and CTest would wait
+// for it.
+void endProcessesStartedBy(DWORD parentId) {
+    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID != parentId) continue;
+        const winapi::ScopedKernelHandle left(
+            ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!left.valid()) continue;
+        ::TerminateProcess(left.get(), 1);
+        ::WaitForSingleObject(left.get(), 5000);
+    }
+}
+
 // A subprogram killed right after its start may leave a process behind that
 // holds its output pipes open (under Wine its console host, for 15 s and
 // more). Every parent of ours returns at once all the same: it waits for the
@@ -747,7 +765,7 @@ TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
          }},
         {"camsub-host",
          [&] {
-             runProgram(host, {L"--", L"-d0", L"-c5"}, folder_.path());
+             runHost(host, {L"--", L"-d0", L"-c5"}, folder_.path());
          }},
     };
     for (const auto& parent : parents) {
@@ -762,6 +780,7 @@ TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
         const auto killed = std::chrono::steady_clock::now();
         running.join();
         EXPECT_LT(returned - killed, std::chrono::seconds(1));
+        if (process.valid()) endProcessesStartedBy(::GetProcessId(process.get()));
     }
 }
 
