@@ -69,6 +69,7 @@ bool minimalRun(const std::wstring& subprogram, int command, unsigned serial) {
 
 bool libraryRun(int command) {
     CamsubClientRequest request;
+    request.cbSize = sizeof request;
     camsub_client_init_request(&request);
     request.command = command;
     CamsubClientResult* result = camsub_client_run(&request);
