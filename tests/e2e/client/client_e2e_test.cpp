@@ -348,6 +348,24 @@ TEST_F(ClientTest, TheCameraLibrarysFaultLineIsKept) {
         << result->errorOutput;
 }
 
+// The subprogram runs without a console (the process runner's creation
+// flags): what a camera library writes through the C runtime's stdout and
+// stderr still comes through the pipes, in its place among the trace's lines.
+TEST_F(ClientTest, WhatACameraLibraryWritesThroughTheCRuntimeReachesTheResult) {
+    folder_.copyFromBin(L"camsub-e2e-crt-writing-library.dll", kCameraLibrary);
+    const Result result = run(request(5));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+    EXPECT_EQ(result->blockComplete, 1);
+    const std::string out = output(*result);
+    const std::size_t library = out.find("makeDeviceList\r\ncamera library: a line on stdout\r\n");
+    EXPECT_NE(library, std::string::npos) << out;
+    const std::size_t detected = out.find("makeDeviceList:: detect 0 camera(s)\r\n");
+    EXPECT_NE(detected, std::string::npos) << out;
+    EXPECT_GT(detected, library) << out;
+    EXPECT_EQ(std::string(result->errorOutput, result->errorOutputLength), "camera library: a line on stderr\r\n");
+}
+
 TEST_F(ClientTest, BadRequestsGetAClearRefusal) {
     const Result none(camsub_client_run(nullptr));
     ASSERT_TRUE(none);
@@ -730,8 +748,8 @@ winapi::ScopedKernelHandle startedSubprogram(const std::filesystem::path& image)
 }
 
 // A subprogram killed right after its start may leave a process behind that
-// holds its output pipes open (under Wine its console host, for 15 s and
-// more). Every parent of ours returns at once all the same: it waits for the
+// holds its output pipes open (under Wine, the console host of one started
+// with a console, for 15 s and more). Every parent of ours returns at once all the same: it waits for the
 // process, never for the end of its output.
 TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
     installCameraLibrary(folder_);
