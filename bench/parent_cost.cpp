@@ -1,13 +1,24 @@
-// What a run through camsub_client costs against a minimal parent that only
-// creates the block, starts the same command with CreateProcessW and waits.
-// camsub-bench-parent-cost RUNS: for each command, RUNS pairs of runs, the two
-// parents taking turns, in the folder of the program (beside the subprogram
-// and the instant camera library); prints one table line per command with the
-// median wall time of each and their ratio.
+// What a run through camsub_client costs against the leanest correct parent:
+// one that creates the block and fills it, starts the same command with no
+// console (DETACHED_PROCESS: no console host is started for it) and its
+// standard output and error on one pipe, reads the pipe while the process
+// runs, waits for the process (not for the pipe's end, which a process it
+// started may hold open), takes what is left in the pipe and reads the
+// block's successFlag. The same parent with CREATE_NO_WINDOW shows what a
+// console of the subprogram's own costs.
+// camsub-bench-parent-cost RUNS: for each command, RUNS rounds in which the
+// three parents run in turn, the order turning from round to round, in the
+// folder of the program (beside the subprogram and the instant camera
+// library); prints one table line per command with the median wall time of
+// each and camsub_client's ratio to the leanest parent, as the ratio of the
+// medians and as the median of the rounds' ratios.
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -20,6 +31,7 @@ namespace {
 
 using camsub::winapi::ScopedFileHandle;
 using camsub::winapi::ScopedKernelHandle;
+using camsub::winapi::ScopedMappedView;
 
 double now() {
     static const double frequency = [] {
@@ -39,36 +51,139 @@ std::wstring folder() {
     return text.substr(0, text.find_last_of(L'\\'));
 }
 
-// The minimal parent: the block, the process with its output to NUL, the wait.
-bool minimalRun(const std::wstring& subprogram, int command, unsigned serial) {
+// The parent's end of the output pipe, read overlapped so that the parent
+// waits for the process and the pipe at once.
+class OutputPipe {
+public:
+    // The pipe, and in `childEnd` its inheritable writing end.
+    bool open(const std::wstring& name, ScopedFileHandle& childEnd) {
+        pipe_ = ScopedFileHandle(::CreateNamedPipeW(
+            name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        childEnd = ScopedFileHandle(
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        event_ = ScopedKernelHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        return pipe_.valid() && childEnd.valid() && event_.valid();
+    }
+    ~OutputPipe() {
+        if (!pending_) return;
+        ::CancelIoEx(pipe_.get(), &overlapped_);
+        DWORD count = 0;
+        ::GetOverlappedResult(pipe_.get(), &overlapped_, &count, TRUE);
+    }
+
+    HANDLE event() const { return event_.get(); }
+    bool pending() const { return pending_; }
+    std::size_t said() const { return said_; }
+
+    // Reads until a read has to wait or the pipe has ended.
+    void read() {
+        while (open_ && !pending_) {
+            overlapped_ = OVERLAPPED{};
+            overlapped_.hEvent = event_.get();
+            if (::ReadFile(pipe_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr, &overlapped_) ||
+                ::GetLastError() == ERROR_IO_PENDING) {
+                pending_ = true;
+                if (!complete()) return;
+            } else {
+                open_ = false;
+            }
+        }
+    }
+
+    // Takes the pending read if it has finished; false while it is still pending.
+    bool complete() {
+        DWORD count = 0;
+        if (::GetOverlappedResult(pipe_.get(), &overlapped_, &count, FALSE)) {
+            said_ += count;
+        } else if (::GetLastError() == ERROR_IO_INCOMPLETE) {
+            return false;
+        } else {
+            open_ = false;
+        }
+        pending_ = false;
+        return true;
+    }
+
+    // The process has ended: what it wrote is in the pipe already; takes it
+    // and stops, never waiting for the pipe's end (a process it started may
+    // hold the pipe open).
+    void drain() {
+        while (open_) {
+            if (pending_ && !complete()) {
+                DWORD available = 0;
+                if (!::PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
+                ::WaitForSingleObject(event_.get(), 10);
+                continue;
+            }
+            read();
+        }
+    }
+
+private:
+    ScopedFileHandle pipe_;
+    ScopedKernelHandle event_;
+    OVERLAPPED overlapped_{};
+    std::array<char, 4096> buffer_{};
+    std::size_t said_ = 0;
+    bool pending_ = false;
+    bool open_ = true;
+};
+
+// The lean parent, started with `creationFlags`; true when the run reached the
+// block and said something.
+bool leanRun(const std::wstring& subprogram, int command, unsigned serial, DWORD creationFlags) {
     const std::wstring name =
-        L"Local\\camsub-bench-minimal-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial);
+        L"camsub-bench-lean-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial);
+    const std::wstring blockName = L"Local\\" + name;
     const ScopedKernelHandle mapping(
-        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CAMSUB_BLOCK_SIZE, name.c_str()));
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CAMSUB_BLOCK_SIZE, blockName.c_str()));
     if (!mapping.valid()) return false;
+    const ScopedMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, CAMSUB_BLOCK_SIZE));
+    if (!view.valid()) return false;
+    std::memset(view.get(), 0xA5, CAMSUB_BLOCK_SIZE);
+
+    OutputPipe output;
+    ScopedFileHandle childOutput;
+    if (!output.open(L"\\\\.\\pipe\\" + name, childOutput)) return false;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    const ScopedFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                             &inheritable, OPEN_EXISTING, 0, nullptr));
+    ScopedFileHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                         OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
-    std::wstring line = L"\"" + subprogram + L"\" -d0 -c" + std::to_wstring(command) + L" -s " + name;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = startup.hStdError = childOutput.get();
+    std::wstring line = L"\"" + subprogram + L"\" -d0 -c" + std::to_wstring(command) + L" -s " + blockName;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(subprogram.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                          &startup, &started)) {
-        return false;
-    }
+    const BOOL created = ::CreateProcessW(subprogram.c_str(), line.data(), nullptr, nullptr, TRUE, creationFlags,
+                                          nullptr, nullptr, &startup, &started);
+    childOutput.reset();
+    input.reset();
+    if (!created) return false;
     const ScopedKernelHandle process(started.hProcess);
     const ScopedKernelHandle thread(started.hThread);
-    ::WaitForSingleObject(process.get(), INFINITE);
+    output.read();
+    for (;;) {
+        const HANDLE waits[2] = {process.get(), output.event()};
+        const DWORD signalled = ::WaitForMultipleObjects(output.pending() ? 2 : 1, waits, FALSE, INFINITE);
+        if (signalled != WAIT_OBJECT_0 + 1) break;
+        output.complete();
+        output.read();
+    }
+    output.drain();
     DWORD exitCode = 1;
     ::GetExitCodeProcess(process.get(), &exitCode);
-    return exitCode == 0;
+    std::int32_t successFlag = 0;
+    std::memcpy(&successFlag, static_cast<const char*>(view.get()) + offsetof(camsub::SharedBlock, successFlag),
+                sizeof successFlag);
+    return exitCode == 0 && output.said() > 0 && successFlag != static_cast<std::int32_t>(0xA5A5A5A5u);
 }
 
 bool libraryRun(int command) {
     CamsubClientRequest request;
+    request.cbSize = sizeof request;
     camsub_client_init_request(&request);
     request.command = command;
     CamsubClientResult* result = camsub_client_run(&request);
@@ -87,30 +202,38 @@ double median(std::vector<double> values) {
 int wmain(int argc, wchar_t** argv) {
     const int runs = argc > 1 ? std::max(1, static_cast<int>(std::wcstol(argv[1], nullptr, 10))) : 30;
     const std::wstring subprogram = folder() + L"\\" + CAMSUB_SUBPROGRAM_FILE(L);
-    std::puts("| command | minimal parent, median wall (ms) | camsub_client, median wall (ms) | ratio |");
-    std::puts("|---|---|---|---|");
+    std::puts(
+        "| command | leanest parent (DETACHED_PROCESS), median wall (ms) | the same with CREATE_NO_WINDOW (ms) "
+        "| camsub_client (ms) | camsub_client / leanest | the same, median of the rounds' ratios |");
+    std::puts("|---|---|---|---|---|---|");
     unsigned serial = 0;
+    constexpr int kParents = 3;
     for (const int command : {0, 1, 5}) {
-        std::vector<double> minimal;
-        std::vector<double> library;
+        std::array<std::vector<double>, kParents> times;
         for (int round = -2; round < runs; ++round) {  // two rounds to warm up
-            const double t0 = now();
-            const bool minimalDone = minimalRun(subprogram, command, serial++);
-            const double t1 = now();
-            const bool libraryDone = libraryRun(command);
-            const double t2 = now();
-            if (!minimalDone || !libraryDone) {
-                std::fprintf(stderr, "command %d: a run failed (minimal %d, library %d)\n", command, minimalDone,
-                             libraryDone);
-                return 1;
+            for (int turn = 0; turn < kParents; ++turn) {
+                const int parent = (round + 2 + turn) % kParents;
+                const double start = now();
+                const bool done = parent == 0   ? leanRun(subprogram, command, serial++, DETACHED_PROCESS)
+                                  : parent == 1 ? leanRun(subprogram, command, serial++, CREATE_NO_WINDOW)
+                                                : libraryRun(command);
+                const double took = now() - start;
+                if (!done) {
+                    std::fprintf(stderr, "command %d: a run of parent %d failed\n", command, parent);
+                    return 1;
+                }
+                if (round >= 0) times[parent].push_back(took);
             }
-            if (round < 0) continue;
-            minimal.push_back(t1 - t0);
-            library.push_back(t2 - t1);
         }
-        const double m = median(minimal);
-        const double l = median(library);
-        std::printf("| -c%d | %.1f | %.1f | %.2f |\n", command, m * 1000, l * 1000, l / m);
+        const double lean = median(times[0]);
+        const double console = median(times[1]);
+        const double library = median(times[2]);
+        // Each round's two runs are close in time: their ratio is less moved by
+        // what else the machine does meanwhile.
+        std::vector<double> ratios;
+        for (std::size_t k = 0; k < times[0].size(); ++k) ratios.push_back(times[2][k] / times[0][k]);
+        std::printf("| -c%d | %.1f | %.1f | %.1f | %.3f | %.3f |\n", command, lean * 1000, console * 1000,
+                    library * 1000, library / lean, median(ratios));
     }
     return 0;
 }

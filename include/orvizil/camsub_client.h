@@ -3,6 +3,7 @@
  * and hands back what the run left, decoded.
  *
  *   CamsubClientRequest request;
+ *   request.cbSize = sizeof request;
  *   camsub_client_init_request(&request);
  *   request.command = 5;
  *   request.timeoutMs = 10000;
@@ -33,9 +34,25 @@
  * length; a zero follows them). Everything a result points to belongs to the
  * result and is released with it by camsub_client_free_result.
  *
- * The request and the result only ever grow at their end: no field is moved,
- * resized or removed, so a program built against an earlier header finds
- * every field it knows where it was.
+ * Sizes: the request and the result begin with cbSize, the size in bytes of
+ * their layout, and only ever grow at their end (no field is moved, resized
+ * or removed). The caller sets request.cbSize to sizeof(CamsubClientRequest)
+ * before anything else; camsub_client_init_request then sets each other field
+ * within that size to its default and writes nothing past it, and
+ * camsub_client_run takes the fields within it and the defaults for any field
+ * after it. A size the library does not know (a header newer than the DLL,
+ * cbSize never set) is refused with CAMSUB_CLIENT_INVALID_REQUEST, and
+ * camsub_client_init_request writes nothing then. The library allocates the
+ * result in its own layout and sets its cbSize: a program built against an
+ * older header reads the leading fields it knows, and a newer one reads a
+ * field only when CAMSUB_CLIENT_RESULT_HAS says the result holds it.
+ *
+ * Programs built against a header before 1.1, which had no cbSize, keep
+ * working with this DLL: the exports they call, camsub_client_init_request
+ * and camsub_client_run, take the request as the first header laid it out and
+ * hand back the result without cbSize. The two names below are therefore
+ * macros for the exports camsub_client_init_request_sized and
+ * camsub_client_run_sized (the names to give GetProcAddress).
  *
  * Plain C11 and C++; no Windows header is needed to include it. Link the
  * static library camsub_client (define CAMSUB_CLIENT_STATIC) or the DLL
@@ -104,6 +121,7 @@ typedef void (*CamsubClientTimeoutFunction)(void* context, void* process, uint32
 
 /* Everything a run needs; camsub_client_init_request sets the defaults. */
 typedef struct CamsubClientRequest {
+    uint32_t cbSize;            /* set by the caller: sizeof(CamsubClientRequest) */
     const char* subprogramPath; /* NULL: orviZILCAMSub.exe in the folder of the calling program */
     int command;                /* -c, 0 to 9 */
     int device;                 /* -d, 0 to 9 */
@@ -158,6 +176,7 @@ typedef struct CamsubClientDevice {
 } CamsubClientDevice;
 
 typedef struct CamsubClientResult {
+    uint32_t cbSize; /* set by the library: the size of the layout it filled (CAMSUB_CLIENT_RESULT_HAS) */
     CamsubClientEnd end;
     uint32_t exitCode;       /* the process's exit code: the exception code, or 3, when it crashed; 0xDEAD
                                 when it was terminated at the time-out */
@@ -207,8 +226,6 @@ typedef struct CamsubClientResult {
     int32_t hangCommand;
     int32_t hangDevice;
     const char* hangExport;
-
-    /* Fields added later, at the end (see the top of this header). */
 
     /*
      * Which fields of the block the run wrote, CAMSUB_CLIENT_WROTE_* bits. A
@@ -262,7 +279,29 @@ typedef struct CamsubClientResult {
 #define CAMSUB_CLIENT_WROTE_PTYPE 0x20u
 #define CAMSUB_CLIENT_WROTE_DEVICES 0x40u /* at least slot 0; deviceCount says how many */
 
-/* Sets every field to its default: command 0, device 0, no time-out, everything else NULL or 0. */
+/* Whether `result` holds `field`: the field ends within the layout the library filled. */
+#define CAMSUB_CLIENT_RESULT_HAS(result, field) \
+    ((result)->cbSize >= offsetof(CamsubClientResult, field) + sizeof((result)->field))
+
+/*
+ * This header's version: 1.1 added the sizes (cbSize) and the version. Minor
+ * versions only add; camsub_client_version() gives the DLL's in the form of
+ * CAMSUB_CLIENT_VERSION, (MAJOR << 16) | (MINOR << 8) | PATCH.
+ */
+#define CAMSUB_CLIENT_VERSION_MAJOR 1
+#define CAMSUB_CLIENT_VERSION_MINOR 1
+#define CAMSUB_CLIENT_VERSION_PATCH 0
+#define CAMSUB_CLIENT_VERSION \
+    ((CAMSUB_CLIENT_VERSION_MAJOR << 16) | (CAMSUB_CLIENT_VERSION_MINOR << 8) | CAMSUB_CLIENT_VERSION_PATCH)
+
+#define camsub_client_init_request camsub_client_init_request_sized
+#define camsub_client_run camsub_client_run_sized
+
+/*
+ * Sets every field within request->cbSize but cbSize to its default: command
+ * 0, device 0, no time-out, everything else NULL or 0. Writes nothing when
+ * request is NULL or cbSize is not a size of the library's request.
+ */
 CAMSUB_CLIENT_API void camsub_client_init_request(CamsubClientRequest* request);
 
 /*
@@ -270,8 +309,8 @@ CAMSUB_CLIENT_API void camsub_client_init_request(CamsubClientRequest* request);
  * result, which the caller releases with camsub_client_free_result; NULL
  * only when no memory was left for it (the subprogram, if it was started,
  * has ended or been terminated then too). No C++ exception ever comes out
- * of it; the callbacks must not throw either. A NULL request gives
- * CAMSUB_CLIENT_INVALID_REQUEST.
+ * of it; the callbacks must not throw either. A NULL request, or one whose
+ * cbSize the library does not know, gives CAMSUB_CLIENT_INVALID_REQUEST.
  */
 CAMSUB_CLIENT_API CamsubClientResult* camsub_client_run(const CamsubClientRequest* request);
 
@@ -282,6 +321,9 @@ CAMSUB_CLIENT_API void camsub_client_free_result(CamsubClientResult* result);
 CAMSUB_CLIENT_API const char* camsub_client_end_name(CamsubClientEnd end);
 /* "none", "started", "done", ... ; "unknown" for any other value. */
 CAMSUB_CLIENT_API const char* camsub_client_status_name(CamsubClientStatus status);
+
+/* The DLL's (or static library's) version, as CAMSUB_CLIENT_VERSION gives the header's. */
+CAMSUB_CLIENT_API uint32_t camsub_client_version(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

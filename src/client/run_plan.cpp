@@ -28,40 +28,39 @@ bool digit(int value, const char* what, Refused& refused) {
 
 }  // namespace
 
-PlanOrRefusal planRun(const CamsubClientRequest* request) {
-    if (request == nullptr) return {std::nullopt, "no request (null pointer)"};
+PlanOrRefusal planRun(const CamsubClientRequest& request) {
     Refused refused;
     RunPlan plan;
-    plan.timeoutMs = request->timeoutMs;
-    plan.callerBlock = (request->flags & CAMSUB_CLIENT_CALLER_BLOCK) != 0;
-    plan.subprogram = text(request->subprogramPath, "the subprogram's path", refused);
-    plan.blockName = text(request->blockName, "the block name", refused);
-    plan.workingDirectory = text(request->workingDirectory, "the working directory", refused);
+    plan.timeoutMs = request.timeoutMs;
+    plan.callerBlock = (request.flags & CAMSUB_CLIENT_CALLER_BLOCK) != 0;
+    plan.subprogram = text(request.subprogramPath, "the subprogram's path", refused);
+    plan.blockName = text(request.blockName, "the block name", refused);
+    plan.workingDirectory = text(request.workingDirectory, "the working directory", refused);
     if (!refused.reason.empty()) return {std::nullopt, refused.reason};
     if (plan.subprogram && plan.subprogram->empty()) return {std::nullopt, "the subprogram's path is empty"};
     if (plan.blockName && plan.blockName->empty()) return {std::nullopt, "the block name is empty"};
     if (plan.callerBlock && !plan.blockName) return {std::nullopt, "a block the caller made needs its name"};
-    if ((request->flags & ~CAMSUB_CLIENT_CALLER_BLOCK) != 0) return {std::nullopt, "unknown flags"};
+    if ((request.flags & ~CAMSUB_CLIENT_CALLER_BLOCK) != 0) return {std::nullopt, "unknown flags"};
 
-    if (request->arguments != nullptr || request->argumentCount != 0) {
-        if (request->arguments == nullptr) return {std::nullopt, "argumentCount without arguments (null pointer)"};
+    if (request.arguments != nullptr || request.argumentCount != 0) {
+        if (request.arguments == nullptr) return {std::nullopt, "argumentCount without arguments (null pointer)"};
         plan.givenArguments.emplace();
-        for (std::size_t i = 0; i < request->argumentCount; ++i) {
-            if (request->arguments[i] == nullptr) return {std::nullopt, "argument " + std::to_string(i) + " is null"};
-            std::optional<std::u16string> argument = text(request->arguments[i], "an argument", refused);
+        for (std::size_t i = 0; i < request.argumentCount; ++i) {
+            if (request.arguments[i] == nullptr) return {std::nullopt, "argument " + std::to_string(i) + " is null"};
+            std::optional<std::u16string> argument = text(request.arguments[i], "an argument", refused);
             if (!argument) return {std::nullopt, refused.reason};
             plan.givenArguments->push_back(std::move(*argument));
         }
         return {std::move(plan), {}};
     }
-    if (!digit(request->command, "the command", refused) || !digit(request->device, "the device", refused) ||
-        !digit(request->restartCount, "the restart count", refused)) {
+    if (!digit(request.command, "the command", refused) || !digit(request.device, "the device", refused) ||
+        !digit(request.restartCount, "the restart count", refused)) {
         return {std::nullopt, refused.reason};
     }
-    plan.options.device = request->device;
-    plan.options.command = request->command;
-    plan.options.restartCount = request->restartCount;
-    plan.options.relaunchText = text(request->relaunchText, "the relaunch text", refused);
+    plan.options.device = request.device;
+    plan.options.command = request.command;
+    plan.options.restartCount = request.restartCount;
+    plan.options.relaunchText = text(request.relaunchText, "the relaunch text", refused);
     if (!refused.reason.empty()) return {std::nullopt, refused.reason};
     // A fresh block name never reads as an option; a name of the caller's may.
     if (plan.blockName) {

@@ -29,7 +29,8 @@ struct PlanOrRefusal {
     std::string refusal;  // UTF-8, why the request cannot run
 };
 
-PlanOrRefusal planRun(const CamsubClientRequest* request);
+// `request`: whole, in the library's layout (client/caller_request.h).
+PlanOrRefusal planRun(const CamsubClientRequest& request);
 
 // The subprogram's arguments for a run on the block `blockName`, "-s NAME" included.
 std::vector<std::u16string> argumentsFor(const RunPlan& plan, std::u16string_view blockName);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace camsub::client {
 namespace {
@@ -99,7 +100,12 @@ std::string describeCutShort(CamsubClientEnd end, std::optional<std::int32_t> co
            "again: look for its window (the marker) before starting it";
 }
 
-CamsubClientResult* packResult(const RunReport& report) {
+namespace {
+
+// The result in a caller's layout: the library's own, or the one without a
+// size; both have the same fields under the same names.
+template <class Layout>
+Layout* pack(const RunReport& report) {
     std::optional<DecodedBlock> decoded;
     if (report.block) decoded = decodeBlock({report.block->before, report.block->ownFill}, report.block->after);
     const std::string message =
@@ -109,7 +115,7 @@ CamsubClientResult* packResult(const RunReport& report) {
     const std::string hangExport = hangKnown && report.hang->cameraExport != nullptr ? report.hang->cameraExport : "";
     const std::string crashExport =
         report.crash && report.crash->cameraExport != nullptr ? report.crash->cameraExport : "";
-    std::size_t size = sizeof(CamsubClientResult);
+    std::size_t size = sizeof(Layout);
     for (const std::string* text :
          {&message, &report.commandLine, &report.blockName, &report.process.output, &report.process.errorOutput,
           decoded ? &decoded->statusText : &empty, &hangExport, &crashExport}) {
@@ -123,8 +129,9 @@ CamsubClientResult* packResult(const RunReport& report) {
     }
     void* memory = std::malloc(size);
     if (memory == nullptr) return nullptr;
-    auto* result = new (memory) CamsubClientResult{};
-    Arena arena(static_cast<char*>(memory) + sizeof(CamsubClientResult));
+    auto* result = new (memory) Layout{};
+    if constexpr (std::is_same_v<Layout, CamsubClientResult>) result->cbSize = sizeof(Layout);
+    Arena arena(static_cast<char*>(memory) + sizeof(Layout));
 
     result->end = report.end;
     result->exitCode = report.process.exitCode;
@@ -181,7 +188,13 @@ CamsubClientResult* packResult(const RunReport& report) {
     return result;
 }
 
-void releaseResult(CamsubClientResult* result) { std::free(result); }
+}  // namespace
+
+CamsubClientResult* packResult(const RunReport& report) { return pack<CamsubClientResult>(report); }
+
+UnsizedResult* packUnsizedResult(const RunReport& report) { return pack<UnsizedResult>(report); }
+
+void releaseResult(void* result) { std::free(result); }
 
 const char* endName(CamsubClientEnd end) {
     switch (end) {

@@ -12,6 +12,7 @@
 #include "client/fault_line_reading.h"
 #include "client/process_result.h"
 #include "client/run_note_reading.h"
+#include "client/unsized_layouts.h"
 #include "orvizil/camsub_client.h"
 
 namespace camsub::client {
@@ -49,9 +50,11 @@ std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::
 std::string describeCutShort(CamsubClientEnd end, std::optional<std::int32_t> command, const DecodedBlock& block);
 
 // One allocation holds the result and every text it points to; nullptr when
-// no memory is left. Released by releaseResult.
+// no memory is left. Released by releaseResult. The result in the library's
+// layout, or in the one of the entry points without a size.
 CamsubClientResult* packResult(const RunReport& report);
-void releaseResult(CamsubClientResult* result);
+UnsizedResult* packUnsizedResult(const RunReport& report);
+void releaseResult(void* result);
 
 const char* endName(CamsubClientEnd end);
 const char* statusName(CamsubClientStatus status);

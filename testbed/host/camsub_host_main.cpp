@@ -122,6 +122,7 @@ int wmain(int argc, wchar_t** argv) {
     static const char* const kNoArguments[] = {nullptr};
 
     CamsubClientRequest request;
+    request.cbSize = sizeof request;
     camsub_client_init_request(&request);
     request.subprogramPath = subprogram.empty() ? nullptr : subprogram.c_str();
     request.arguments = pointers.empty() ? kNoArguments : pointers.data();

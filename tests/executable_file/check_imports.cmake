@@ -1,10 +1,14 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DOBJDUMP=... -DEXECUTABLE=... -P check_imports.cmake
+# cmake -DOBJDUMP=... -DEXECUTABLE=... [-DALLOWED=<dll>;...] -P check_imports.cmake
 # A shipped executable is linked statically and must import nothing but the
 # system's own DLLs. Of those it imports only the kernel and the C runtime: the
 # window, shell and version services are bound at run time, and only where
-# they are used, so a camera query does not pay for loading them.
+# they are used, so a camera query does not pay for loading them. ALLOWED
+# names the DLLs another executable may import instead.
 set(allowed KERNEL32.dll msvcrt.dll)
+if(DEFINED ALLOWED)
+  set(allowed ${ALLOWED})
+endif()
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -28,12 +28,12 @@ constexpr int kFreshNameAttempts = 16;
 
 std::string utf8(const std::wstring& text) { return encodeUtf8(winapi::fromWide(text)); }
 
-CamsubClientResult* refuse(CamsubClientEnd end, std::string message, DWORD error = 0) {
+RunReport refuse(CamsubClientEnd end, std::string message, DWORD error = 0) {
     RunReport report;
     report.end = end;
     report.message = std::move(message);
     report.process.systemError = error;
-    return packResult(report);
+    return report;
 }
 
 // The block of the run: the library's own, or none when the caller made it.
@@ -65,9 +65,13 @@ std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWO
 
 }  // namespace
 
-CamsubClientResult* runClient(const CamsubClientRequest* request) {
+RunReport refusedRequest(const std::string& refusal) {
+    return refuse(CAMSUB_CLIENT_INVALID_REQUEST, "invalid request: " + refusal);
+}
+
+RunReport runClient(const CamsubClientRequest& request) {
     PlanOrRefusal planned = planRun(request);
-    if (!planned.plan) return refuse(CAMSUB_CLIENT_INVALID_REQUEST, "invalid request: " + planned.refusal);
+    if (!planned.plan) return refusedRequest(planned.refusal);
     const RunPlan& plan = *planned.plan;
 
     std::string failure;
@@ -82,22 +86,22 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
         buildCommandLine(winapi::fromWide(process.program), argumentsFor(plan, winapi::fromWide(block->name))));
     if (plan.workingDirectory) process.workingDirectory = winapi::toWide(*plan.workingDirectory);
     process.timeoutMs = plan.timeoutMs;
-    if (request->onOutput != nullptr) {
-        process.onOutput = [request](std::string_view bytes) {
-            request->onOutput(request->onOutputContext, bytes.data(), bytes.size());
+    if (request.onOutput != nullptr) {
+        process.onOutput = [&request](std::string_view bytes) {
+            request.onOutput(request.onOutputContext, bytes.data(), bytes.size());
         };
     }
 
     RunReport report;
     if (!plan.givenArguments) report.command = plan.options.command;
     // Where the run is, read first: the caller's look (a dump) may take seconds.
-    process.beforeTerminating = [request, &report](void* handle, std::uint32_t processId) {
+    process.beforeTerminating = [&request, &report](void* handle, std::uint32_t processId) {
         // Not known is all that no memory left makes of it: the run must go on to terminate the process.
         try {
             report.hang = readRunNoteOf(handle);
         } catch (const std::bad_alloc&) {
         }
-        if (request->onTimeout != nullptr) request->onTimeout(request->onTimeoutContext, handle, processId);
+        if (request.onTimeout != nullptr) request.onTimeout(request.onTimeoutContext, handle, processId);
     };
 
     report.process = runProcess(process);
@@ -115,7 +119,7 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
             report.block = BlockReading{*block->callersBefore, *after, false};
         }
     }
-    return packResult(report);
+    return report;
 }
 
 }  // namespace camsub::client

@@ -19,6 +19,11 @@ constexpr DWORD kDrainMs = 200;
 // Termination is asynchronous; a process that does not end even then is left
 // to the system rather than allowed to hang the parent.
 constexpr DWORD kTerminationWaitMs = 10000;
+// No console for the child, so no window and no console host process started
+// with every run (what a console costs is measured by bench/parent_cost.cpp).
+// Its standard output and error are the pipes, whatever writes there: the
+// program, or a library inside it through the C runtime's streams or the handles.
+constexpr DWORD kCreationFlags = DETACHED_PROCESS;
 
 // Handles are made inheritable and the process created under this lock, and
 // the child's ends closed before it is released, so a run on another thread
@@ -186,7 +191,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
         // No crash dialog for the child: a crash must end it, not wait for a click.
         const UINT previousMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         const BOOL created = ::CreateProcessW(
-            request.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+            request.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, kCreationFlags, nullptr,
             request.workingDirectory.empty() ? nullptr : request.workingDirectory.c_str(), &startup, &started);
         const DWORD error = ::GetLastError();
         ::SetErrorMode(previousMode);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Starting a program the way a parent starts the subprogram: standard output
-// and error through pipes read while it runs, no crash dialog, no console
-// window, an optional time-out after which this process alone is terminated.
+// and error through pipes read while it runs, no crash dialog, no console, an
+// optional time-out after which this process alone is terminated.
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -50,6 +51,7 @@ protected:
 
     CamsubClientRequest request(int command, int device = 0) const {
         CamsubClientRequest r;
+        r.cbSize = sizeof r;
         camsub_client_init_request(&r);
         r.subprogramPath = subprogram_.c_str();
         r.command = command;
@@ -344,6 +346,24 @@ TEST_F(ClientTest, TheCameraLibrarysFaultLineIsKept) {
     EXPECT_NE(std::string(result->errorOutput, result->errorOutputLength).find("ORVIZIL_CAM.scenario:1:"),
               std::string::npos)
         << result->errorOutput;
+}
+
+// The subprogram runs without a console (the process runner's creation
+// flags): what a camera library writes through the C runtime's stdout and
+// stderr still comes through the pipes, in its place among the trace's lines.
+TEST_F(ClientTest, WhatACameraLibraryWritesThroughTheCRuntimeReachesTheResult) {
+    folder_.copyFromBin(L"camsub-e2e-crt-writing-library.dll", kCameraLibrary);
+    const Result result = run(request(5));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+    EXPECT_EQ(result->blockComplete, 1);
+    const std::string out = output(*result);
+    const std::size_t library = out.find("makeDeviceList\r\ncamera library: a line on stdout\r\n");
+    EXPECT_NE(library, std::string::npos) << out;
+    const std::size_t detected = out.find("makeDeviceList:: detect 0 camera(s)\r\n");
+    EXPECT_NE(detected, std::string::npos) << out;
+    EXPECT_GT(detected, library) << out;
+    EXPECT_EQ(std::string(result->errorOutput, result->errorOutputLength), "camera library: a line on stderr\r\n");
 }
 
 TEST_F(ClientTest, BadRequestsGetAClearRefusal) {
@@ -746,8 +766,8 @@ void endProcessesStartedBy(DWORD parentId) {
 }
 
 // A subprogram killed right after its start may leave a process behind that
-// holds its output pipes open (under Wine its console host, for 15 s and
-// more). Every parent of ours returns at once all the same: it waits for the
+// holds its output pipes open (under Wine, the console host of one started
+// with a console, for 15 s and more). Every parent of ours returns at once all the same: it waits for the
 // process, never for the end of its output.
 TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
     installCameraLibrary(folder_);
@@ -784,19 +804,99 @@ TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
     }
 }
 
-TEST_F(ClientTest, CCallersBuiltWithGccAndClangGetTheSameResult) {
+// Parents built as integrators build them get the same run: in C with gcc and
+// clang against today's header, against the first header shipped and the last
+// one before cbSize (programs built then, run with today's DLL), and for the
+// MSVC target with lld-link. The fields the first header lacks are printed by
+// the others.
+TEST_F(ClientTest, CallersOfEveryHeaderAndCompilerGetTheSameRun) {
     installCameraLibrary(folder_);
     writeScenario(folder_, kTwoCameras);
     folder_.copyFromBin(L"camsub_client.dll");
-    const std::string expected =
+    const std::string line =
         "end=completed exitCode=0 resultCode=0 successFlag=1 status=device-list-done devices=2"
-        " [2A1B:0010 name=436166E92043616D sn=534E2D31] [2A1C:0011 name=74776F sn=534E2D32]\r\n";
-    for (const std::wstring_view caller : {L"camsub-client-c-caller-gcc.exe", L"camsub-client-c-caller-clang.exe"}) {
-        SCOPED_TRACE(utf8(caller));
-        const RunResult run = runProgram(folder_.copyFromBin(caller), {L"5", L"0", L"20000"}, folder_.path());
+        " [2A1B:0010 name=436166E92043616D sn=534E2D31] [2A1C:0011 name=74776F sn=534E2D32]";
+    const std::string later = line + " complete=1 written=0x4F\r\n";
+    const struct {
+        std::wstring_view caller;
+        std::string expected;
+    } cases[] = {
+        {L"camsub-client-c-caller-gcc.exe", later},
+        {L"camsub-client-c-caller-clang.exe", later},
+        {L"camsub-client-c-caller-first.exe", line + "\r\n"},
+        {L"camsub-client-c-caller-last-without-size.exe", later},
+        {L"camsub-client-msvc-caller.exe", later},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.caller));
+        const RunResult run = runProgram(folder_.copyFromBin(c.caller), {L"5", L"0", L"20000"}, folder_.path());
         EXPECT_EQ(run.exitCode, 0u) << run.errorOutput;
-        EXPECT_EQ(run.output, expected);
+        EXPECT_EQ(run.output, c.expected);
     }
+}
+
+// A program built against a header without cbSize has a request of the first
+// layout, or of a later one whose callback today's DLL cannot know is there:
+// the library writes nothing past the first layout and reads nothing past it,
+// so the callbacks the program put behind it are never called at the time-out.
+TEST_F(ClientTest, AProgramBuiltBeforeCbSizeIsNeitherWrittenNorReadPast) {
+    installCameraLibrary(folder_);
+    writeScenario(folder_, "camera\nfault hang ORVI_IsCameraReady\n");
+    folder_.copyFromBin(L"camsub_client.dll");
+    const std::string line = "end=timed-out exitCode=57005 resultCode=0 successFlag=0 status=started devices=0";
+    const struct {
+        std::wstring_view caller;
+        std::string expected;
+    } cases[] = {
+        {L"camsub-client-c-caller-first.exe", line + "\r\n"},
+        {L"camsub-client-c-caller-last-without-size.exe",
+         line + " complete=0 written=0x0F hang=ORVI_IsCameraReady\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.caller));
+        const RunResult run = runProgram(folder_.copyFromBin(c.caller), {L"2", L"0", L"1000"}, folder_.path());
+        EXPECT_EQ(run.exitCode, 1u) << "1: the run did not complete; 2, 3: past the request\n" << run.errorOutput;
+        EXPECT_EQ(run.output, c.expected);
+    }
+}
+
+// The caller's cbSize bounds what the library writes and takes; the result
+// names its own size, the DLL its version.
+TEST_F(ClientTest, TheCallersSizeBoundsTheRequestAndTheVersionIsTheHeaders) {
+    EXPECT_EQ(camsub_client_version(), static_cast<std::uint32_t>(CAMSUB_CLIENT_VERSION));
+    struct {
+        CamsubClientRequest request;
+        std::array<unsigned char, 32> behind;
+    } frame;
+    std::memset(&frame, 0xCC, sizeof frame);
+    const auto behindUntouched = [&frame] {
+        return std::all_of(frame.behind.begin(), frame.behind.end(), [](unsigned char b) { return b == 0xCC; });
+    };
+    frame.request.cbSize = sizeof frame.request + 8;  // a header newer than the DLL
+    camsub_client_init_request(&frame.request);
+    EXPECT_EQ(frame.request.command, static_cast<int>(0xCCCCCCCCu)) << "nothing is written";
+    const Result newer(camsub_client_run(&frame.request));
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->end, CAMSUB_CLIENT_INVALID_REQUEST);
+    EXPECT_EQ(
+        std::string(newer->message)
+            .rfind("invalid request: cbSize is " + std::to_string(sizeof frame.request + 8) + ", not the size", 0),
+        0u)
+        << newer->message;
+    EXPECT_EQ(newer->cbSize, sizeof(CamsubClientResult));
+
+    frame.request.cbSize = sizeof frame.request;
+    camsub_client_init_request(&frame.request);
+    EXPECT_TRUE(behindUntouched());
+    EXPECT_EQ(frame.request.cbSize, sizeof frame.request);
+    EXPECT_EQ(frame.request.command, 0);
+    EXPECT_EQ(frame.request.onTimeout, nullptr);
+    frame.request.subprogramPath = subprogram_.c_str();
+    const Result result = run(frame.request);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, CAMSUB_CLIENT_COMPLETED) << result->message;
+    EXPECT_TRUE(CAMSUB_CLIENT_RESULT_HAS(result.get(), crashExport));
+    EXPECT_TRUE(behindUntouched());
 }
 
 // The handles open in this process: every handle value the system knows.

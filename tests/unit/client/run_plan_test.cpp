@@ -38,7 +38,7 @@ TEST(PlanRun, BuildsTheSubprogramsOptions) {
         request.device = c.device;
         request.restartCount = c.restartCount;
         request.relaunchText = c.relaunchText;
-        const PlanOrRefusal planned = planRun(&request);
+        const PlanOrRefusal planned = planRun(request);
         ASSERT_TRUE(planned.plan) << planned.refusal;
         EXPECT_EQ(argumentsFor(*planned.plan, u"B"), c.arguments);
         EXPECT_FALSE(planned.plan->blockName);
@@ -72,14 +72,13 @@ TEST(PlanRun, RefusesWhatCannotRun) {
         SCOPED_TRACE(c.name);
         CamsubClientRequest request = defaults();
         c.change(request);
-        const PlanOrRefusal planned = planRun(&request);
+        const PlanOrRefusal planned = planRun(request);
         EXPECT_FALSE(planned.plan);
         EXPECT_EQ(planned.refusal, c.refusal);
     }
-    EXPECT_EQ(planRun(nullptr).refusal, "no request (null pointer)");
     CamsubClientRequest request = defaults();
     request.relaunchText = badUtf8;
-    EXPECT_EQ(planRun(&request).refusal, "the relaunch text is not valid UTF-8");
+    EXPECT_EQ(planRun(request).refusal, "the relaunch text is not valid UTF-8");
 }
 
 TEST(PlanRun, GivenArgumentsReplaceTheOptions) {
@@ -90,7 +89,7 @@ TEST(PlanRun, GivenArgumentsReplaceTheOptions) {
     request.argumentCount = 3;
     request.blockName = "Local\\mine";
     request.flags = CAMSUB_CLIENT_CALLER_BLOCK;
-    const PlanOrRefusal planned = planRun(&request);
+    const PlanOrRefusal planned = planRun(request);
     ASSERT_TRUE(planned.plan) << planned.refusal;
     EXPECT_EQ(argumentsFor(*planned.plan, u"Local\\mine"),
               (std::vector<std::u16string>{u"/D3", u"-c9", u"x y", u"-s", u"Local\\mine"}));

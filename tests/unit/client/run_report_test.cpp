@@ -130,6 +130,86 @@ TEST(PackResult, HoldsEveryTextAndTheDecodedBlock) {
     releaseResult(result);
 }
 
+// The result of the entry points without a size holds the same run, field
+// for field, in its own layout; the library's own layout names its size.
+TEST(PackResult, BothLayoutsHoldTheSameRun) {
+    RunReport report;
+    report.end = CAMSUB_CLIENT_CRASHED;
+    report.process.end = ProcessEnd::Crashed;
+    report.process.exitCode = 0xC0000005u;
+    report.process.output = "trace";
+    report.process.errorOutput = "fault";
+    report.process.outputCut = true;
+    report.message = "crashed";
+    report.commandLine = "x.exe";
+    report.blockName = "Local\\b";
+    report.block = deviceListBlock();
+    report.crash = FaultPlace{5, 1, "ORVI_GetDeviceList"};
+    report.hang = RunNoteReading{RunNoteOutcome::Read, 2, 3, "ORVI_IsCameraReady"};
+
+    CamsubClientResult* sized = packResult(report);
+    UnsizedResult* unsized = packUnsizedResult(report);
+    ASSERT_NE(sized, nullptr);
+    ASSERT_NE(unsized, nullptr);
+    EXPECT_EQ(sized->cbSize, sizeof(CamsubClientResult));
+#define SAME(field) EXPECT_EQ(sized->field, unsized->field) << #field
+#define SAME_TEXT(field) EXPECT_STREQ(sized->field, unsized->field) << #field
+    SAME(end);
+    SAME(exitCode);
+    SAME(systemError);
+    SAME_TEXT(message);
+    SAME_TEXT(commandLine);
+    SAME_TEXT(blockName);
+    SAME(blockRead);
+    SAME(resultCode);
+    SAME(successFlag);
+    SAME(deviceNo);
+    SAME_TEXT(statusText);
+    SAME(status);
+    SAME(isUsb30Known);
+    SAME(isUsb30);
+    SAME(pTypeKnown);
+    SAME(pType);
+    SAME(deviceCount);
+    SAME(blockLength);
+    SAME(outputLength);
+    SAME_TEXT(output);
+    SAME(errorOutputLength);
+    SAME_TEXT(errorOutput);
+    SAME(outputCut);
+    SAME(hangKnown);
+    SAME(hangCommand);
+    SAME(hangDevice);
+    SAME_TEXT(hangExport);
+    SAME(writtenFields);
+    SAME(blockComplete);
+    SAME(unknownFields);
+    SAME(crashKnown);
+    SAME(crashCommand);
+    SAME(crashDevice);
+    SAME_TEXT(crashExport);
+#undef SAME
+#undef SAME_TEXT
+    ASSERT_EQ(unsized->deviceCount, 1u);
+    EXPECT_EQ(std::string(unsized->devices[0].name.bytes, unsized->devices[0].name.length), "cam");
+    EXPECT_EQ(std::memcmp(sized->blockBytes, unsized->blockBytes, CAMSUB_BLOCK_SIZE), 0);
+    releaseResult(sized);
+    releaseResult(unsized);
+}
+
+// A caller built against a newer header than the library reads a field only
+// when the result's size holds it whole.
+TEST(PackResult, AFieldIsThereWhenItEndsWithinTheResultsSize) {
+    CamsubClientResult result{};
+    result.cbSize = sizeof result;
+    EXPECT_TRUE(CAMSUB_CLIENT_RESULT_HAS(&result, crashExport));
+    result.cbSize = offsetof(CamsubClientResult, crashKnown);
+    EXPECT_TRUE(CAMSUB_CLIENT_RESULT_HAS(&result, unknownFields));
+    EXPECT_FALSE(CAMSUB_CLIENT_RESULT_HAS(&result, crashKnown));
+    result.cbSize = offsetof(CamsubClientResult, crashKnown) + 1;
+    EXPECT_FALSE(CAMSUB_CLIENT_RESULT_HAS(&result, crashKnown));
+}
+
 TEST(PackResult, WithoutABlockEveryTextIsStillThere) {
     RunReport report;
     report.end = CAMSUB_CLIENT_BLOCK_NOT_OPENED;

@@ -128,13 +128,13 @@ TEST(SubprogramArguments, ARequestNoOrderCarriesIsRefusedBeforeAnythingRuns) {
     request.command = 4;
     request.relaunchText = "-p x";
     request.blockName = "/Section";
-    const PlanOrRefusal planned = planRun(&request);
+    const PlanOrRefusal planned = planRun(request);
     EXPECT_FALSE(planned.plan);
     EXPECT_EQ(planned.refusal,
               "the relaunch text reads as -p or -s and the block name as -s: the subprogram would take the argument "
               "after either of them, so both would have to be its last argument");
     request.blockName = nullptr;  // a fresh name never reads as an option
-    EXPECT_TRUE(planRun(&request).plan);
+    EXPECT_TRUE(planRun(request).plan);
 }
 
 }  // namespace
