@@ -3,7 +3,7 @@
 #include <array>
 
 #include "doctor/contract.h"
-#include "doctor/dll_names.h"
+#include "pe/dll_names.h"
 
 namespace camsub::doctor {
 namespace {
@@ -92,7 +92,7 @@ constexpr std::array kRows{
 const Row* rowOf(std::string_view dll) {
     for (const Row& row : kRows) {
         const bool matches =
-            row.prefix ? startsWithIgnoringAsciiCase(dll, row.name) : equalIgnoringAsciiCase(dll, row.name);
+            row.prefix ? pe::startsWithIgnoringAsciiCase(dll, row.name) : pe::equalIgnoringAsciiCase(dll, row.name);
         if (matches) return &row;
     }
     return nullptr;
@@ -109,8 +109,8 @@ std::u16string beside() { return u"beside " + std::u16string(kSubprogramFile); }
 }  // namespace
 
 std::u16string remedy(std::string_view dll, DllFault fault, std::uint16_t machine) {
-    const std::u16string name = widenBytes(dll);
-    const std::u16string architecture = architectureName(machine);
+    const std::u16string name = pe::widenBytes(dll);
+    const std::u16string architecture = pe::architectureName(machine);
     // A file of the other bitness found first stays first whatever is installed elsewhere.
     const Row* row = fault == DllFault::OtherArchitecture ? nullptr : rowOf(dll);
     if (row != nullptr) {

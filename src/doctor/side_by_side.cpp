@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "doctor/dll_names.h"
-#include "doctor/pe_image.h"
+#include "pe/dll_names.h"
+#include "pe/pe_image.h"
 
 namespace camsub::doctor {
 namespace {
@@ -33,10 +33,10 @@ std::optional<Version> parseVersion(std::string_view text) {
 
 std::string_view storeArchitecture(std::uint16_t machine) {
     switch (machine) {
-        case kMachineI386: return "x86";
-        case kMachineAmd64: return "amd64";
-        case kMachineArm: return "arm";
-        case kMachineArm64: return "arm64";
+        case pe::kMachineI386: return "x86";
+        case pe::kMachineAmd64: return "amd64";
+        case pe::kMachineArm: return "arm";
+        case pe::kMachineArm64: return "arm64";
     }
     return {};
 }
@@ -67,28 +67,28 @@ constexpr std::array kKnownAssemblies{
 
 bool holds(const KnownAssembly& assembly, std::string_view dll) {
     return std::any_of(assembly.files.begin(), assembly.files.end(),
-                       [&](std::string_view file) { return !file.empty() && equalIgnoringAsciiCase(file, dll); });
+                       [&](std::string_view file) { return !file.empty() && pe::equalIgnoringAsciiCase(file, dll); });
 }
 
 }  // namespace
 
-std::string storeFolderPrefix(const AssemblyIdentity& assembly, std::uint16_t machine) {
+std::string storeFolderPrefix(const pe::AssemblyIdentity& assembly, std::uint16_t machine) {
     if (assembly.publicKeyToken.empty()) return {};
     const std::string architecture = assembly.architecture.empty() || assembly.architecture == "*"
                                          ? std::string(storeArchitecture(machine))
-                                         : lowerAscii(assembly.architecture);
+                                         : pe::lowerAscii(assembly.architecture);
     if (architecture.empty()) return {};
-    return architecture + "_" + lowerAscii(assembly.name) + "_" + lowerAscii(assembly.publicKeyToken) + "_";
+    return architecture + "_" + pe::lowerAscii(assembly.name) + "_" + pe::lowerAscii(assembly.publicKeyToken) + "_";
 }
 
-std::vector<std::string> storeFoldersOf(const AssemblyIdentity& assembly, std::uint16_t machine,
+std::vector<std::string> storeFoldersOf(const pe::AssemblyIdentity& assembly, std::uint16_t machine,
                                         const std::vector<std::string>& folders) {
     const std::string prefix = storeFolderPrefix(assembly, machine);
     const std::optional<Version> wanted = parseVersion(assembly.version);
     std::vector<std::pair<Version, std::string>> versions;
     if (prefix.empty() || !wanted) return {};
     for (const std::string& folder : folders) {
-        if (!startsWithIgnoringAsciiCase(folder, prefix)) continue;
+        if (!pe::startsWithIgnoringAsciiCase(folder, prefix)) continue;
         const std::string_view rest = std::string_view(folder).substr(prefix.size());
         if (const std::optional<Version> version = parseVersion(rest.substr(0, rest.find('_')))) {
             versions.emplace_back(*version, folder);
@@ -104,17 +104,17 @@ std::vector<std::string> storeFoldersOf(const AssemblyIdentity& assembly, std::u
     return ranked;
 }
 
-bool assemblyMayHold(const AssemblyIdentity& assembly, std::string_view dll) {
+bool assemblyMayHold(const pe::AssemblyIdentity& assembly, std::string_view dll) {
     for (const KnownAssembly& known : kKnownAssemblies) {
-        if (equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
+        if (pe::equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
     }
     return true;
 }
 
-std::optional<AssemblyIdentity> runtimeAssemblyOf(std::string_view dll) {
+std::optional<pe::AssemblyIdentity> runtimeAssemblyOf(std::string_view dll) {
     for (const KnownAssembly& known : kKnownAssemblies) {
         if (known.runtime && holds(known, dll)) {
-            return AssemblyIdentity{std::string(known.name), "0.0.0.0", {}, std::string(kVisualCppKey)};
+            return pe::AssemblyIdentity{std::string(known.name), "0.0.0.0", {}, std::string(kVisualCppKey)};
         }
     }
     return std::nullopt;

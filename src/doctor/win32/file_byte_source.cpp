@@ -38,7 +38,7 @@ ExaminedFile examineFile(const std::wstring& path) {
     file.path = winapi::fromWide(path);
     if (!isFile(path)) return file;
     FileByteSource source(path);
-    file.pe = source.opened() ? readPeImage(source) : PeReadResult{PeDefect::Unreadable, {}};
+    file.pe = source.opened() ? pe::readPeImage(source) : pe::PeReadResult{pe::PeDefect::Unreadable, {}};
     return file;
 }
 

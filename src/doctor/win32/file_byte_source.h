@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "doctor/byte_source.h"
 #include "doctor/installation_facts.h"
+#include "pe/byte_source.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::doctor::win32 {
 
-class FileByteSource final : public ByteSource {
+class FileByteSource final : public pe::ByteSource {
 public:
     explicit FileByteSource(const std::wstring& path);
     bool opened() const { return file_.valid(); }

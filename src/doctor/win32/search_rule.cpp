@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "doctor/dll_names.h"
 #include "doctor/win32/file_byte_source.h"
 #include "doctor/win32/paths.h"
+#include "pe/dll_names.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"
 #include "winapi/wide_text.h"
@@ -41,10 +41,10 @@ DllPlace askSystemForApiSet(std::string_view dll) {
         winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
     // The contract's name, without the file extension (in any case).
-    const std::string_view contract = dll.size() > 4 && equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll")
+    const std::string_view contract = dll.size() > 4 && pe::equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll")
                                           ? dll.substr(0, dll.size() - 4)
                                           : dll;
-    std::wstring wide = winapi::toWide(widenBytes(contract));
+    std::wstring wide = winapi::toWide(pe::widenBytes(contract));
     UNICODE_STRING text{};
     text.Buffer = wide.data();
     text.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));

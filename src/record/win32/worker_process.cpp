@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "client/process_result.h"
+#include "process/process_result.h"
 #include "winapi/scoped_handle.h"
 #include "winapi/wide_text.h"
 
@@ -93,7 +93,7 @@ WorkerRun WorkerProcesses::run(const WorkerTask& task) {
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.get(), &exitCode);
     result.exitCode = exitCode;
-    result.end = client::isExceptionCode(exitCode) ? WorkerEnd::Crashed : WorkerEnd::Finished;
+    result.end = process::isExceptionCode(exitCode) ? WorkerEnd::Crashed : WorkerEnd::Finished;
     return result;
 }
 
