@@ -19,7 +19,7 @@ enum class WorkerEnd { Finished, Crashed, TimedOut, NotStarted };
 
 struct WorkerRun {
     WorkerEnd end = WorkerEnd::NotStarted;
-    std::string output;          // the worker's lines (see worker_session.h), and whatever else reached its stdout
+    std::string output;          // the worker's lines (see worker_session.h)
     std::uint32_t exitCode = 0;  // when it ended by itself: for a crash, the exception's code
 };
 

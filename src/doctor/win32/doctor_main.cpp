@@ -10,6 +10,7 @@
 #include "doctor/win32/installation_probe.h"
 #include "doctor/win32/paths.h"
 #include "text/utf8.h"
+#include "winapi/error_mode.h"
 #include "winapi/wide_text.h"
 
 namespace {
@@ -27,7 +28,7 @@ void write(std::FILE* stream, std::u16string_view text) {
 int wmain(int argc, wchar_t** argv) {
     using namespace camsub::doctor;
     // A DLL that cannot be found must not stop the doctor with a dialog box.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    ::SetErrorMode(camsub::winapi::kNoLoadDialogs);
 
     std::vector<std::u16string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));

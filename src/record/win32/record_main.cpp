@@ -16,6 +16,7 @@
 #include "record/win32/worker_library.h"
 #include "record/win32/worker_process.h"
 #include "text/utf8.h"
+#include "winapi/error_mode.h"
 #include "winapi/module_path.h"
 #include "winapi/wide_text.h"
 
@@ -33,13 +34,16 @@ void write(std::FILE* stream, std::string_view bytes) { std::fwrite(bytes.data()
 
 std::string utf8(const std::wstring& text) { return camsub::encodeUtf8(camsub::winapi::fromWide(text)); }
 
+// Where a worker's lines go: the pipe its recorder handed on, or, for a
+// worker started by hand, the standard output.
+HANDLE protocol = nullptr;
+
 // Each line straight to the handle, so that every line written before a
 // crash of the library has reached the recorder.
 void writeLine(std::string_view line) {
     const std::string withEnd = std::string(line) + "\n";
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), withEnd.data(), static_cast<DWORD>(withEnd.size()), &written,
-                nullptr);
+    ::WriteFile(protocol, withEnd.data(), static_cast<DWORD>(withEnd.size()), &written, nullptr);
 }
 
 // A crash of the library ends the worker at once with the exception's code,
@@ -53,13 +57,15 @@ LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS* exception) {
         char line[] = "access 0\n";
         line[7] = static_cast<char>('0' + record.ExceptionInformation[0]);
         DWORD written = 0;
-        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
+        ::WriteFile(protocol, line, sizeof line - 1, &written, nullptr);
     }
     ::TerminateProcess(::GetCurrentProcess(), record.ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 int runWorker(const WorkerTask& task) {
+    protocol = task.protocolPipe != 0 ? reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(task.protocolPipe))
+                                      : ::GetStdHandle(STD_OUTPUT_HANDLE);
     // From here on the recorder's time-out runs.
     writeLine("started");
     ::SetUnhandledExceptionFilter(endOnUnhandledException);
@@ -116,7 +122,7 @@ int record(const RecordArguments& arguments) {
 
 int wmain(int argc, wchar_t** argv) {
     // A DLL that cannot be found must not stop the recorder with a dialog box.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+    ::SetErrorMode(camsub::winapi::kNoDialogs);
     std::vector<std::u16string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
     const ParsedArguments parsed = parseRecordArguments(arguments);

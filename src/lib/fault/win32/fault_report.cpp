@@ -10,6 +10,7 @@
 
 #include "fault/fault_line.h"
 #include "fault/win32/minidump.h"
+#include "winapi/error_mode.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::fault::win32 {
@@ -168,7 +169,7 @@ void installFaultReport(CamsubRunNote& note) {
     report.note = &note;
     // The error mode of the thread, not of the process: a program the
     // subprogram starts (the main application, command 4) keeps its own.
-    ::SetThreadErrorMode(SEM_NOGPFAULTERRORBOX, nullptr);
+    ::SetThreadErrorMode(winapi::kNoCrashDialog, nullptr);
     ULONG kept = kStackKeptForTheReport;
     ::SetThreadStackGuarantee(&kept);
     ::AddVectoredExceptionHandler(1, onFirstChance);
