@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace camsub::client {
 namespace {
+
+// The result holds every slot the block has.
+static_assert(std::size(CamsubClientResult{}.devices) == CAMSUB_DEVICE_SLOT_COUNT);
 
 std::string hex32(std::uint32_t value) {
     char text[11];

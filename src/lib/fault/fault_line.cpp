@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fault/exception_codes.h"
+
 namespace camsub::fault {
 namespace {
 
@@ -13,13 +15,13 @@ struct NamedCode {
 };
 
 constexpr NamedCode kNamedCodes[] = {
-    {0xC0000005, "access violation"},
-    {0xC00000FD, "stack overflow"},
-    {0xC000001D, "illegal instruction"},
+    {kAccessViolation, "access violation"},
+    {kStackOverflow, "stack overflow"},
+    {kIllegalInstruction, "illegal instruction"},
     {0xC0000096, "privileged instruction"},
-    {0xC0000094, "integer division by zero"},
+    {kIntegerDivideByZero, "integer division by zero"},
     {0xC0000095, "integer overflow"},
-    {0x80000003, "breakpoint"},
+    {kBreakpoint, "breakpoint"},
     {0x80000004, "single step"},
     {0x80000002, "misaligned data"},
     {0xC0000006, "in-page error"},
@@ -43,9 +45,9 @@ constexpr NamedCode kNamedCodes[] = {
 
 std::string_view accessVerb(std::uint64_t kind) {
     switch (kind) {
-        case 0: return "reading";
-        case 1: return "writing";
-        case 8: return "executing";
+        case kReadAccess: return "reading";
+        case kWriteAccess: return "writing";
+        case kExecuteAccess: return "executing";
         default: return "touching";
     }
 }

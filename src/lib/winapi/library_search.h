@@ -7,8 +7,17 @@
 
 #include <windows.h>
 
+#include "orvizil/camsub_camera_library.h"
+#include "winapi/scoped_handle.h"
+
 namespace camsub::winapi {
 
 inline constexpr DWORD kCameraLibrarySearchFlags = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+// Loads `fileName` (the camera library unless a caller names another) as
+// orviZILCAMSub.exe does; an empty owner and the system's error when it fails.
+inline ScopedModule loadCameraLibrary(const wchar_t* fileName = CAMSUB_CAMERA_LIBRARY_FILE(L)) {
+    return ScopedModule(::LoadLibraryExW(fileName, nullptr, kCameraLibrarySearchFlags));
+}
 
 }  // namespace camsub::winapi

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "process/win32/process_runner.h"
+#include "record/worker_protocol.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::record::win32 {
@@ -11,10 +12,6 @@ namespace {
 // Until the worker's first line, the time a process takes to start, which is
 // no part of the library's answer; a loaded machine can take seconds.
 constexpr std::uint32_t kStartAllowanceMs = 30000;
-
-bool saidDone(const std::string& output) {
-    return output.starts_with("done\n") || output.find("\ndone\n") != std::string::npos;
-}
 
 // Arguments are export names and numbers, never blanks or quotes; only the
 // program's path is quoted.
@@ -33,19 +30,20 @@ WorkerRun WorkerProcesses::run(const WorkerTask& task) {
     request.timeoutMs = kStartAllowanceMs;
     // The worker's lines come on a pipe of their own: what the library writes
     // to the standard output can neither keep a hung call alive nor split a line.
-    request.protocol = process::ProtocolPipe{[&](std::uintptr_t handle) {
-                                                 WorkerTask handedOn = task;
-                                                 handedOn.protocolPipe = handle;
-                                                 return commandLine(program_, handedOn);
-                                             },
-                                             [&](std::string_view bytes) {
-                                                 result.output += bytes;
-                                                 // A worker that is done may still be unloading the library; what it
-                                                 // does then is no part of the recording.
-                                                 return process::ProtocolStep{saidDone(result.output), timeoutMs_};
-                                             }};
+    request.protocol =
+        process::ProtocolPipe{[&](std::uintptr_t handle) {
+                                  WorkerTask handedOn = task;
+                                  handedOn.protocolPipe = handle;
+                                  return commandLine(program_, handedOn);
+                              },
+                              [&](std::string_view bytes) {
+                                  result.output += bytes;
+                                  // A worker that is done may still be unloading the library; what it
+                                  // does then is no part of the recording.
+                                  return process::ProtocolStep{protocol::saidDone(result.output), timeoutMs_};
+                              }};
     const process::ProcessResult ran = process::runProcess(request);
-    if (saidDone(result.output)) {
+    if (protocol::saidDone(result.output)) {
         result.end = WorkerEnd::Finished;
         return result;
     }

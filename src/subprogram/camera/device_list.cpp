@@ -5,14 +5,11 @@
 namespace camsub::camera {
 namespace {
 
-constexpr std::int32_t kCountNotYetKnown = -1;
-constexpr std::uint32_t kCountPollMilliseconds = 100;
-
 // The library promises a count sooner or later; there is deliberately no time-out.
 std::int32_t waitForDeviceCount(CommandContext& context, const CameraExport& getDeviceNum) {
     std::int32_t count = callWithNothing(context, getDeviceNum);
-    while (count == kCountNotYetKnown) {
-        context.os.clock.sleep(kCountPollMilliseconds);
+    while (count == CAMSUB_DEVICE_COUNT_NOT_YET_KNOWN) {
+        context.os.clock.sleep(CAMSUB_DEVICE_COUNT_POLL_MS);
         count = callWithNothing(context, getDeviceNum);
     }
     return count;

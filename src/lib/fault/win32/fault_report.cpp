@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cwchar>
 
+#include "fault/exception_codes.h"
 #include "fault/fault_line.h"
 #include "fault/win32/minidump.h"
+#include "orvizil/camsub_client.h"
 #include "winapi/error_mode.h"
 #include "winapi/scoped_handle.h"
 
@@ -24,10 +26,6 @@ constexpr DWORD kReportMilliseconds = 30000;
 constexpr ULONG kStackKeptForTheReport = 32 * 1024;
 // The report's own thread: the dump library's calls are deep.
 constexpr SIZE_T kReportStackBytes = 512 * 1024;
-// What the C runtime's abort ends a process with.
-constexpr DWORD kAbortExitCode = 3;
-constexpr DWORD kStackOverflow = 0xC00000FD;
-constexpr DWORD kAccessViolation = 0xC0000005;
 
 // One fault is reported; what happens during its report is not.
 struct Report {
@@ -161,7 +159,7 @@ LONG WINAPI onFirstChance(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void onAbort(int) { reportAndEnd(nullptr, kAbortExitCode); }
+void onAbort(int) { reportAndEnd(nullptr, CAMSUB_CLIENT_ABORT_EXIT_CODE); }
 
 }  // namespace
 
