@@ -10,13 +10,13 @@
 #include "client/run_plan.h"
 #include "client/run_report.h"
 #include "client/win32/client_block.h"
-#include "client/win32/module_folder.h"
 #include "client/win32/process_image.h"
 #include "orvizil/camsub_block.h"
 #include "process/command_line.h"
 #include "process/win32/process_runner.h"
 #include "process/win32/system_error.h"
 #include "text/utf8.h"
+#include "winapi/paths.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::client {
@@ -76,8 +76,8 @@ CamsubClientResult* runClient(const CamsubClientRequest* request) {
     if (!block) return refuse(CAMSUB_CLIENT_BLOCK_NOT_CREATED, failure, error);
 
     process::ProcessRequest process;
-    process.program =
-        plan.subprogram ? winapi::toWide(*plan.subprogram) : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
+    process.program = plan.subprogram ? winapi::toWide(*plan.subprogram)
+                                      : winapi::join(winapi::ownFolder(), CAMSUB_SUBPROGRAM_FILE(L));
     process.commandLine = winapi::toWide(process::buildCommandLine(winapi::fromWide(process.program),
                                                                    argumentsFor(plan, winapi::fromWide(block->name))));
     if (plan.workingDirectory) process.workingDirectory = winapi::toWide(*plan.workingDirectory);

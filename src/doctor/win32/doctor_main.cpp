@@ -12,6 +12,7 @@
 #include "text/utf8.h"
 #include "winapi/error_mode.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     const std::wstring folder = parsed.arguments.folder.empty()
-                                    ? win32::ownFolder()
-                                    : win32::fullPath(camsub::winapi::toWide(parsed.arguments.folder));
-    if (!win32::isFolder(folder)) {
+                                    ? camsub::winapi::ownFolder()
+                                    : win32::fullFolder(camsub::winapi::toWide(parsed.arguments.folder));
+    if (!camsub::winapi::isFolder(folder)) {
         write(stderr, u"camsub-doctor: not a folder: " + camsub::winapi::fromWide(folder) + u"\n" +
                           std::u16string(kDoctorUsage) + u"\n");
         return kWrongArguments;

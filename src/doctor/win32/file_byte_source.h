@@ -25,9 +25,6 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// True when `path` names a file (not a folder).
-bool isFile(const std::wstring& path);
-
 // Reads what the PE reader finds in the file at `path`; the defect Missing
 // when there is no such file.
 ExaminedFile examineFile(const std::wstring& path);

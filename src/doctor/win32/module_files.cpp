@@ -14,6 +14,7 @@
 #include "text/utf8.h"
 #include "winapi/system_function.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace camsub::doctor::win32 {
 
@@ -29,9 +30,9 @@ std::u16string SystemModuleFiles::sideBySide(const pe::AssemblyIdentity& assembl
     wchar_t windows[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) return {};
-    const std::wstring store = join(std::wstring(windows, length), L"WinSxS");
+    const std::wstring store = winapi::join(std::wstring(windows, length), L"WinSxS");
     // The prefix holds only letters, digits and ".-_": no wildcard and no separator.
-    const std::wstring pattern = join(store, winapi::toWide(pe::widenBytes(prefix)) + L"*");
+    const std::wstring pattern = winapi::join(store, winapi::toWide(pe::widenBytes(prefix)) + L"*");
     WIN32_FIND_DATAW found{};
     const winapi::ScopedFindHandle search(
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0));
@@ -47,8 +48,9 @@ std::u16string SystemModuleFiles::sideBySide(const pe::AssemblyIdentity& assembl
         }
     } while (folders.size() < kMaxVersions && ::FindNextFileW(search.get(), &found));
     for (const std::string& folder : storeFoldersOf(assembly, machine, folders)) {
-        const std::wstring path = join(join(store, wideNames[folder]), winapi::toWide(pe::widenBytes(dll)));
-        if (isFile(path)) return winapi::fromWide(path);
+        const std::wstring path =
+            winapi::join(winapi::join(store, wideNames[folder]), winapi::toWide(pe::widenBytes(dll)));
+        if (winapi::isFile(path)) return winapi::fromWide(path);
     }
     return {};
 }

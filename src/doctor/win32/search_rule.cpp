@@ -9,6 +9,7 @@
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace camsub::doctor::win32 {
 namespace {
@@ -77,7 +78,8 @@ std::wstring systemFolderFor(std::uint16_t machine) {
     if (machine == IMAGE_FILE_MACHINE_AMD64 && !doctorIs64) {
         // A 32-bit process sees the 64-bit system folder only under this alias.
         const std::wstring windows = systemText(::GetSystemWindowsDirectoryW);
-        if (!windows.empty() && isFolder(join(windows, L"Sysnative"))) return join(windows, L"Sysnative");
+        if (!windows.empty() && winapi::isFolder(winapi::join(windows, L"Sysnative")))
+            return winapi::join(windows, L"Sysnative");
     }
     return systemText(::GetSystemDirectoryW);
 }
@@ -86,8 +88,8 @@ DllPlace SearchRule::find(const std::wstring& file, std::wstring* foundAt) const
     for (const auto& [searched, place] :
          {std::pair{&folder, DllPlace::Folder}, std::pair{&systemFolder, DllPlace::SystemFolder}}) {
         if (searched->empty()) continue;
-        const std::wstring path = join(*searched, file);
-        if (isFile(path)) {
+        const std::wstring path = winapi::join(*searched, file);
+        if (winapi::isFile(path)) {
             if (foundAt != nullptr) *foundAt = path;
             return place;
         }

@@ -20,7 +20,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Library> Win32LibraryLoader::load(std::u16string_view fileName) {
-    ScopedModule module(::LoadLibraryExW(toWide(fileName).c_str(), nullptr, winapi::kCameraLibrarySearchFlags));
+    ScopedModule module = winapi::loadCameraLibrary(toWide(fileName).c_str());
     if (!module.valid()) return nullptr;
     return std::make_unique<Win32Library>(std::move(module));
 }
