@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
+#include "doctor/visual_cpp_assemblies.h"
 #include "pe/dll_names.h"
 #include "pe/pe_image.h"
 
@@ -41,31 +43,16 @@ std::string_view storeArchitecture(std::uint16_t machine) {
     return {};
 }
 
-struct KnownAssembly {
-    std::string_view name;
-    std::array<std::string_view, 4> files;
-    bool runtime = false;  // a C run-time that only the store holds
-};
-
 // The key Microsoft signs its Visual C++ libraries of 2005 and 2008 with.
 constexpr std::string_view kVisualCppKey = "1fc8b3b9a1e18e3b";
 
-constexpr std::array kKnownAssemblies{
-    KnownAssembly{"Microsoft.VC80.CRT", {"msvcr80.dll", "msvcp80.dll", "msvcm80.dll"}, true},
-    KnownAssembly{"Microsoft.VC90.CRT", {"msvcr90.dll", "msvcp90.dll", "msvcm90.dll"}, true},
-    KnownAssembly{"Microsoft.VC80.DebugCRT", {"msvcr80d.dll", "msvcp80d.dll", "msvcm80d.dll"}, true},
-    KnownAssembly{"Microsoft.VC90.DebugCRT", {"msvcr90d.dll", "msvcp90d.dll", "msvcm90d.dll"}, true},
-    KnownAssembly{"Microsoft.VC80.MFC", {"mfc80.dll", "mfc80u.dll", "mfcm80.dll", "mfcm80u.dll"}},
-    KnownAssembly{"Microsoft.VC90.MFC", {"mfc90.dll", "mfc90u.dll", "mfcm90.dll", "mfcm90u.dll"}},
-    KnownAssembly{"Microsoft.VC80.ATL", {"atl80.dll"}},
-    KnownAssembly{"Microsoft.VC90.ATL", {"atl90.dll"}},
-    KnownAssembly{"Microsoft.VC80.OpenMP", {"vcomp.dll"}},
-    KnownAssembly{"Microsoft.VC90.OpenMP", {"vcomp90.dll"}},
-    KnownAssembly{"Microsoft.Windows.Common-Controls", {"comctl32.dll"}},
-    KnownAssembly{"Microsoft.Windows.GdiPlus", {"gdiplus.dll"}},
+// Windows' own assemblies whose files are known besides Visual C++'s.
+constexpr std::array kWindowsAssemblies{
+    VisualCppAssembly{"Microsoft.Windows.Common-Controls", {}, false, {"comctl32.dll"}},
+    VisualCppAssembly{"Microsoft.Windows.GdiPlus", {}, false, {"gdiplus.dll"}},
 };
 
-bool holds(const KnownAssembly& assembly, std::string_view dll) {
+bool holds(const VisualCppAssembly& assembly, std::string_view dll) {
     return std::any_of(assembly.files.begin(), assembly.files.end(),
                        [&](std::string_view file) { return !file.empty() && pe::equalIgnoringAsciiCase(file, dll); });
 }
@@ -105,14 +92,17 @@ std::vector<std::string> storeFoldersOf(const pe::AssemblyIdentity& assembly, st
 }
 
 bool assemblyMayHold(const pe::AssemblyIdentity& assembly, std::string_view dll) {
-    for (const KnownAssembly& known : kKnownAssemblies) {
-        if (pe::equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
+    for (const auto& table : {std::span<const VisualCppAssembly>(kVisualCppAssemblies),
+                              std::span<const VisualCppAssembly>(kWindowsAssemblies)}) {
+        for (const VisualCppAssembly& known : table) {
+            if (pe::equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
+        }
     }
     return true;
 }
 
 std::optional<pe::AssemblyIdentity> runtimeAssemblyOf(std::string_view dll) {
-    for (const KnownAssembly& known : kKnownAssemblies) {
+    for (const VisualCppAssembly& known : kVisualCppAssemblies) {
         if (known.runtime && holds(known, dll)) {
             return pe::AssemblyIdentity{std::string(known.name), "0.0.0.0", {}, std::string(kVisualCppKey)};
         }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "doctor/remedy.h"
+#include "doctor/side_by_side.h"
+#include "doctor/visual_cpp_assemblies.h"
 #include "pe/pe_image.h"
 
 namespace camsub::doctor::test {
@@ -81,6 +83,26 @@ TEST(RemedyTest, CompilerRuntimesAreTheTablesRows) {
     }
     for (const char* dll : {"msvcrt.dll", "KERNEL32.dll", "api-ms-win-core-synch-l1-2-0.dll", "vcruntime.dll"}) {
         EXPECT_FALSE(isCompilerRuntime(dll)) << dll;
+    }
+}
+
+// The side-by-side libraries of 2005 and 2008: each file's remedy is its
+// assembly's, and a run-time's assembly is the one the remedy speaks of.
+TEST(RemedyTest, EachSideBySideLibraryIsRemediedAsItsAssembly) {
+    for (const VisualCppAssembly& assembly : kVisualCppAssemblies) {
+        for (std::string_view file : assembly.files) {
+            if (file.empty()) continue;
+            SCOPED_TRACE(std::string(file));
+            const std::u16string text = remedy(file, DllFault::Missing, pe::kMachineI386);
+            const std::u16string expected = assembly.year.empty()
+                                                ? u"ask its vendor for the release build"
+                                                : u"Redistributable " + std::u16string(assembly.year) + u" for x86";
+            EXPECT_NE(text.find(expected), std::u16string::npos);
+            EXPECT_TRUE(isCompilerRuntime(file));
+            if (assembly.runtime) {
+                EXPECT_EQ(runtimeAssemblyOf(file)->name, assembly.name);
+            }
+        }
     }
 }
 
