@@ -8,7 +8,6 @@
 
 #include "doctor/side_by_side.h"
 #include "doctor/win32/file_byte_source.h"
-#include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
 #include "pe/dll_names.h"
 #include "text/utf8.h"

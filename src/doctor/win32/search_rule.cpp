@@ -4,7 +4,6 @@
 #include <winternl.h>
 
 #include "doctor/win32/file_byte_source.h"
-#include "doctor/win32/paths.h"
 #include "pe/dll_names.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"

@@ -8,6 +8,9 @@
 
 namespace camsub::scenario {
 
+// The file's name, beside the simulator (and by default beside the recorder).
+inline constexpr std::u16string_view kScenarioFile = u"ORVIZIL_CAM.scenario";
+
 inline constexpr char kComment = '#';
 
 // The library.

@@ -14,6 +14,7 @@
 #include "record/record_arguments.h"
 #include "record/recording.h"
 #include "record/worker_protocol.h"
+#include "scenario/scenario_words.h"
 #include "record/scenario_text.h"
 #include "record/win32/output_file.h"
 #include "record/win32/worker_library.h"
@@ -97,7 +98,8 @@ int record(const RecordArguments& arguments) {
         return kWorkerNotStarted;
     }
     const std::wstring out = arguments.out.empty()
-                                 ? camsub::winapi::join(camsub::winapi::folderOf(program), L"ORVIZIL_CAM.scenario")
+                                 ? camsub::winapi::join(camsub::winapi::folderOf(program),
+                                                        camsub::winapi::toWide(camsub::scenario::kScenarioFile))
                                  : camsub::winapi::fullPath(camsub::winapi::toWide(arguments.out));
     // Refused before the library is touched: nothing is recorded for nothing.
     if (!arguments.force && (camsub::winapi::isFile(out) || camsub::winapi::isFolder(out))) {
