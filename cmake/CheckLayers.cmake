@@ -2,8 +2,11 @@ cmake_minimum_required(VERSION 3.25)
 # cmake -DSOURCE_DIR=<repository> -DGRAPH=<build>/layer_graph.txt -P CheckLayers.cmake
 # The layers are the link graph: a folder's files include only the headers of
 # the libraries its targets link (the graph the build wrote, see
-# cmake/LayerGraph.cmake), and none of them runs back up. Only the Win32 layers,
-# the folders whose targets see src/winapi, use Windows headers or wchar_t: any
+# cmake/LayerGraph.cmake), and none of them runs back up. A program's folder
+# (src/<program>/...) sees only its own folder's headers, those of src/lib/ and
+# include/orvizil, never another program's; a library of src/lib/ sees only
+# src/lib/ and include/orvizil. Only the Win32 layers, the folders whose targets
+# see src/lib/winapi, use Windows headers or wchar_t: any
 # other folder includes in angle brackets only the standard library's headers,
 # named below, so that no header of the system's (there are over a thousand)
 # slips through a list of them. A header named bare is one of the including
@@ -31,6 +34,8 @@ foreach(line IN LISTS lines)
   list(GET parts 1 visible)
   if(folder STREQUAL "windows")
     list(APPEND windows_allowed "${visible}")
+  elseif(folder STREQUAL "source")
+    list(GET parts 2 "source_${visible}")
   else()
     list(APPEND folders "${folder}")
     string(REPLACE "," ";" "visible_${folder}" "${visible}")
@@ -42,6 +47,20 @@ endif()
 
 set(problems "")
 foreach(folder IN LISTS folders)
+  # Whose folder it is: a program's, or lib's; what it may see lies in that
+  # folder or in src/lib/ (or outside src/: include/orvizil).
+  if(folder MATCHES "^src/([^/]+)")
+    set(owner "${CMAKE_MATCH_1}")
+    foreach(seen IN LISTS "visible_${folder}")
+      set(source "${source_${seen}}")
+      if(source STREQUAL "")
+        list(APPEND problems "${folder} sees \"${seen}/\", which the graph gives no folder for")
+      elseif(source MATCHES "^src/([^/]+)" AND NOT CMAKE_MATCH_1 STREQUAL "lib"
+             AND NOT CMAKE_MATCH_1 STREQUAL owner)
+        list(APPEND problems "${folder} sees \"${seen}/\" of ${source}, another program's folder")
+      endif()
+    endforeach()
+  endif()
   file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.c" "${SOURCE_DIR}/${folder}/*.cpp"
                   "${SOURCE_DIR}/${folder}/*.S")
   foreach(file IN LISTS files)
@@ -77,4 +96,4 @@ if(problems)
   message(FATAL_ERROR "Includes against the layers:\n  ${text}")
 endif()
 list(JOIN folders ", " checked)
-message(STATUS "each folder includes only the libraries it links: ${checked}")
+message(STATUS "each folder includes only the libraries it links, and no program another's: ${checked}")

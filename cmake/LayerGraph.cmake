@@ -2,7 +2,8 @@
 # that folder's own headers (camsub_expose_headers), so a target can include the
 # headers of the libraries it links and no others; camsub_write_layer_graph
 # writes, for every folder under src/ and testbed/, the header folders its
-# targets can see, and cmake/CheckLayers.cmake checks the sources against it.
+# targets can see and where each lies, and cmake/CheckLayers.cmake checks the
+# sources and the programs' folders against it.
 
 # camsub_expose_headers(<target> <base> <folder>): <target> gives its users the
 # headers directly in <base>/<folder> (not those of its subfolders), included as
@@ -23,7 +24,8 @@ function(camsub_expose_headers target base folder)
   else()
     target_include_directories(${target} PUBLIC ${root})
   endif()
-  set_target_properties(${target} PROPERTIES CAMSUB_HEADER_FOLDER ${folder})
+  file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${base}/${folder})
+  set_target_properties(${target} PROPERTIES CAMSUB_HEADER_FOLDER ${folder} CAMSUB_HEADER_SOURCE ${source})
 endfunction()
 
 # The header folders a target sees through <libraries>: for each, its own and,
@@ -61,11 +63,18 @@ endfunction()
 # that this build has targets in: "<folder>|<header folder>,...", the header
 # folders being the folder's own and those its targets see through their link
 # libraries; a line "windows|<folder>" for each folder of a target that sees
-# src/winapi (the Win32 layers).
+# src/lib/winapi (the Win32 layers); and a line "source|<header folder>|<folder>"
+# for each header folder, naming the folder its headers lie in.
 function(camsub_write_layer_graph file)
   camsub_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(folders "")
+  set(sources "")
   foreach(target IN LISTS targets)
+    get_target_property(spelling ${target} CAMSUB_HEADER_FOLDER)
+    get_target_property(source ${target} CAMSUB_HEADER_SOURCE)
+    if(spelling AND source)
+      list(APPEND sources "source|${spelling}|${source}\n")
+    endif()
     get_target_property(directory ${target} SOURCE_DIR)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${directory})
     if(NOT folder MATCHES "^(src|testbed)(/|$)")
@@ -89,5 +98,8 @@ function(camsub_write_layer_graph file)
       string(APPEND lines "windows|${folder}\n")
     endif()
   endforeach()
-  file(WRITE ${file} "${lines}")
+  list(REMOVE_DUPLICATES sources)
+  list(SORT sources)
+  list(JOIN sources "" joined)
+  file(WRITE ${file} "${lines}${joined}")
 endfunction()

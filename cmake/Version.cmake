@@ -56,7 +56,7 @@ function(camsub_binary_name target name_variable file_variable)
 endfunction()
 
 # camsub_add_program_resources(<target> DESCRIPTION <text>): the resources of
-# an executable or DLL of the project, from src/resources/: its version
+# an executable or DLL of the project, from cmake/resources/: its version
 # resource (file and product version, description, file name, commit) and, for
 # an executable, its manifest (it runs as the invoker, never elevated, and
 # names its architecture).
@@ -72,11 +72,11 @@ function(camsub_add_program_resources target)
   else()
     set(CAMSUB_RESOURCE_FILE_TYPE VFT_APP)
     set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
-    configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.manifest.in ${manifest} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/resources/program.manifest.in ${manifest} @ONLY)
     set(CAMSUB_RESOURCE_MANIFEST_ENTRY "1 24 \"${manifest}\"")
     # The resource script names the manifest by path: a new manifest recompiles it.
     set_source_files_properties(${resource} PROPERTIES OBJECT_DEPENDS ${manifest})
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/src/resources/program.rc.in ${resource} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/resources/program.rc.in ${resource} @ONLY)
   target_sources(${target} PRIVATE ${resource})
 endfunction()

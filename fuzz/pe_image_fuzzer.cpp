@@ -17,13 +17,14 @@
 
 #include "doctor/closure.h"
 #include "doctor/diagnosis.h"
-#include "doctor/dll_names.h"
-#include "doctor/pe_image.h"
 #include "doctor/report.h"
+#include "pe/dll_names.h"
+#include "pe/pe_image.h"
 
 namespace {
 
 using namespace camsub::doctor;
+using namespace camsub::pe;
 
 constexpr std::string_view kSeparator = "\n--camsub-file--\n";
 

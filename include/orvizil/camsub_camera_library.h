@@ -60,6 +60,9 @@
 typedef int32_t (*CamsubDeviceQueryFunction)(int32_t deviceNo);
 /* ORVI_GetDeviceNum: -1 while the number of devices is not yet known. */
 typedef int32_t (*CamsubDeviceCountFunction)(void);
+#define CAMSUB_DEVICE_COUNT_NOT_YET_KNOWN (-1)
+/* The pause, in milliseconds, before ORVI_GetDeviceNum is asked again after -1. */
+#define CAMSUB_DEVICE_COUNT_POLL_MS 100
 /*
  * ORVI_GetDeviceList: sets *records to the first of that many consecutive
  * device records and returns their count. The library owns the array and

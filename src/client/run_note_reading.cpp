@@ -2,19 +2,19 @@
 
 #include <optional>
 
-#include "doctor/pe_image.h"
 #include "orvizil/camsub_run_note.h"
+#include "pe/pe_image.h"
 
 namespace camsub::client {
 
-RunNoteReading readRunNote(doctor::ByteSource& image) {
-    const doctor::PeReadResult pe = doctor::readLoadedPeExports(image);
-    if (pe.defect == doctor::PeDefect::Unreadable) return {RunNoteOutcome::Unreadable};
+RunNoteReading readRunNote(pe::ByteSource& image) {
+    const pe::PeReadResult pe = pe::readLoadedPeExports(image);
+    if (pe.defect == pe::PeDefect::Unreadable) return {RunNoteOutcome::Unreadable};
     if (!pe.complete()) return {RunNoteOutcome::NotAnImage};
-    const doctor::ExportedFunction* exported = pe.image.exports.byName(CAMSUB_RUN_NOTE_EXPORT);
+    const pe::ExportedFunction* exported = pe.image.exports.byName(CAMSUB_RUN_NOTE_EXPORT);
     if (exported == nullptr || !exported->forwarder.empty()) return {RunNoteOutcome::NotExported};
 
-    doctor::CheckedSource memory(image);
+    pe::CheckedSource memory(image);
     const std::optional<CamsubRunNote> note = memory.get<CamsubRunNote>(exported->address);
     if (!note) return {memory.failed() ? RunNoteOutcome::Unreadable : RunNoteOutcome::OutsideImage};
     if (note->magic != CAMSUB_RUN_NOTE_MAGIC || note->version != CAMSUB_RUN_NOTE_VERSION) {

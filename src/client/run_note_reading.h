@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "doctor/byte_source.h"
+#include "pe/byte_source.h"
 
 namespace camsub::client {
 
@@ -32,6 +32,6 @@ struct RunNoteReading {
 };
 
 // `image`: the subprogram's image as loaded, from its first byte, sized as the image.
-RunNoteReading readRunNote(doctor::ByteSource& image);
+RunNoteReading readRunNote(pe::ByteSource& image);
 
 }  // namespace camsub::client

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
 namespace camsub::client {
 namespace {
+
+// The result holds every slot the block has.
+static_assert(std::size(CamsubClientResult{}.devices) == CAMSUB_DEVICE_SLOT_COUNT);
 
 std::string hex32(std::uint32_t value) {
     char text[11];
@@ -44,12 +48,12 @@ CamsubClientBytes copyText(Arena& arena, const DecodedText& text) {
 
 }  // namespace
 
-CamsubClientEnd classifyEnd(const ProcessResult& process) {
+CamsubClientEnd classifyEnd(const process::ProcessResult& process) {
     switch (process.end) {
-        case ProcessEnd::NotStarted: return CAMSUB_CLIENT_NOT_STARTED;
-        case ProcessEnd::TimedOut: return CAMSUB_CLIENT_TIMED_OUT;
-        case ProcessEnd::Crashed: return CAMSUB_CLIENT_CRASHED;
-        case ProcessEnd::Exited: break;
+        case process::ProcessEnd::NotStarted: return CAMSUB_CLIENT_NOT_STARTED;
+        case process::ProcessEnd::TimedOut: return CAMSUB_CLIENT_TIMED_OUT;
+        case process::ProcessEnd::Crashed: return CAMSUB_CLIENT_CRASHED;
+        case process::ProcessEnd::Exited: break;
     }
     switch (process.exitCode) {
         case 0: return CAMSUB_CLIENT_COMPLETED;
@@ -60,7 +64,7 @@ CamsubClientEnd classifyEnd(const ProcessResult& process) {
     }
 }
 
-std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs,
+std::string describeEnd(CamsubClientEnd end, const process::ProcessResult& process, std::uint32_t timeoutMs,
                         const std::optional<FaultPlace>& crash) {
     std::string where;
     if (crash)

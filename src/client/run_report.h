@@ -10,10 +10,10 @@
 
 #include "client/block_decoding.h"
 #include "client/fault_line_reading.h"
-#include "client/process_result.h"
 #include "client/run_note_reading.h"
 #include "client/unsized_layouts.h"
 #include "orvizil/camsub_client.h"
+#include "process/process_result.h"
 
 namespace camsub::client {
 
@@ -27,7 +27,7 @@ struct BlockReading {
 struct RunReport {
     CamsubClientEnd end = CAMSUB_CLIENT_INVALID_REQUEST;
     std::optional<std::int32_t> command;  // the run's -c; nullopt when a test tool gave the arguments
-    ProcessResult process;
+    process::ProcessResult process;
     std::string message;  // how it ended; what the block says is added when the result is made
     std::string commandLine;
     std::string blockName;
@@ -37,11 +37,11 @@ struct RunReport {
 };
 
 // How a run ended, from how its process ended.
-CamsubClientEnd classifyEnd(const ProcessResult& process);
+CamsubClientEnd classifyEnd(const process::ProcessResult& process);
 
 // "the subprogram could not open the block (exit code 1)", ... in UTF-8; a
 // crash with where it happened, when that is known.
-std::string describeEnd(CamsubClientEnd end, const ProcessResult& process, std::uint32_t timeoutMs,
+std::string describeEnd(CamsubClientEnd end, const process::ProcessResult& process, std::uint32_t timeoutMs,
                         const std::optional<FaultPlace>& crash = std::nullopt);
 
 // What the block adds to the message of a run that did not end by itself:

@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
-#include "doctor/dll_names.h"
 #include "doctor/side_by_side.h"
+#include "pe/dll_names.h"
 
 namespace camsub::doctor {
 namespace {
@@ -14,39 +14,39 @@ namespace {
 std::u16string join(const std::u16string& folder, std::string_view file) {
     std::u16string path = folder;
     if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
-    return path + widenBytes(file);
+    return path + pe::widenBytes(file);
 }
 
 // "OTHER.Name" or "OTHER.#12": the DLL (with ".dll" added, as the loader does) and the function.
-std::optional<std::pair<std::string, ImportedFunction>> parseForwarder(std::string_view forwarder) {
+std::optional<std::pair<std::string, pe::ImportedFunction>> parseForwarder(std::string_view forwarder) {
     const std::size_t dot = forwarder.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == forwarder.size()) return std::nullopt;
     std::string dll(forwarder.substr(0, dot));
     dll += ".dll";
     const std::string_view function = forwarder.substr(dot + 1);
-    if (function.front() != '#') return std::pair{std::move(dll), ImportedFunction{std::string(function), 0}};
+    if (function.front() != '#') return std::pair{std::move(dll), pe::ImportedFunction{std::string(function), 0}};
     std::uint32_t ordinal = 0;
     for (char digit : function.substr(1)) {
         if (digit < '0' || digit > '9' || ordinal > 0xFFFF) return std::nullopt;
         ordinal = ordinal * 10 + static_cast<std::uint32_t>(digit - '0');
     }
     if (function.size() == 1 || ordinal > 0xFFFF) return std::nullopt;
-    return std::pair{std::move(dll), ImportedFunction{{}, static_cast<std::uint16_t>(ordinal)}};
+    return std::pair{std::move(dll), pe::ImportedFunction{{}, static_cast<std::uint16_t>(ordinal)}};
 }
 
 class Walk {
 public:
     Walk(const LoaderRule& rule, ModuleFiles& files) : rule_(rule), files_(files) {
-        for (const std::string& known : rule.knownDlls) knownDlls_.push_back(lowerAscii(known));
+        for (const std::string& known : rule.knownDlls) knownDlls_.push_back(pe::lowerAscii(known));
     }
 
-    Closure run(std::string_view name, const std::u16string& path, DllPlace place, const PeReadResult& library) {
+    Closure run(std::string_view name, const std::u16string& path, DllPlace place, const pe::PeReadResult& library) {
         closure_.machine = rule_.machine;
         ClosureModule root;
         root.name = name;
         root.place = place;
         root.path = path;
-        byName_.emplace(lowerAscii(name), add(std::move(root), &library));
+        byName_.emplace(pe::lowerAscii(name), add(std::move(root), &library));
         for (std::size_t next = 0; next < closure_.modules.size(); ++next) expand(next);
         markDelayLoaded();
         return std::move(closure_);
@@ -56,7 +56,7 @@ private:
     enum class Lookup { Found, Missing, Endless, Unjudged };
 
     // `pe` null: nothing was found to read.
-    std::size_t add(ClosureModule module, const PeReadResult* pe) {
+    std::size_t add(ClosureModule module, const pe::PeReadResult* pe) {
         if (pe != nullptr) {
             module.defect = pe->defect;
             if (pe->headersRead()) module.machine = pe->image.machine;
@@ -65,7 +65,7 @@ private:
         // The loader keeps the activation context of a module's manifest in
         // force while it loads what the module needs, and on down through
         // modules without a manifest of their own.
-        const bool own = pe != nullptr && pe->image.manifest.state != ManifestState::None;
+        const bool own = pe != nullptr && pe->image.manifest.state != pe::ManifestState::None;
         const std::size_t index = closure_.modules.size();
         context_.push_back(own ? index : module.importers.empty() ? kNoManifest : context_[module.importers.front()]);
         closure_.modules.push_back(std::move(module));
@@ -106,18 +106,18 @@ private:
     // The first file the rule finds: KnownDLLs only ever from the system
     // folder. The assemblies the manifest in force names come first: the
     // loader redirects a DLL they hold there before it searches any folder.
-    const PeReadResult* locate(ClosureModule& module, const std::string& lower, std::size_t importer) {
-        if (isApiSetName(lower)) {
+    const pe::PeReadResult* locate(ClosureModule& module, const std::string& lower, std::size_t importer) {
+        if (pe::isApiSetName(lower)) {
             module.place = files_.apiSet(module.name);
             return nullptr;
         }
-        static const EmbeddedManifest kNone;
+        static const pe::EmbeddedManifest kNone;
         const std::size_t owner = context_[importer];
-        const EmbeddedManifest& manifest = owner == kNoManifest ? kNone : images_[owner]->image.manifest;
+        const pe::EmbeddedManifest& manifest = owner == kNoManifest ? kNone : images_[owner]->image.manifest;
         module.manifestOwner = owner == kNoManifest ? importer : owner;
-        for (const AssemblyIdentity& assembly : manifest.dependencies) {
+        for (const pe::AssemblyIdentity& assembly : manifest.dependencies) {
             if (!assemblyMayHold(assembly, lower)) continue;
-            if (const PeReadResult* found = fromStore(module, assembly)) {
+            if (const pe::PeReadResult* found = fromStore(module, assembly)) {
                 module.storeReason = StoreReason::Manifest;
                 module.assembly = assembly;
                 return found;
@@ -130,10 +130,10 @@ private:
         for (const auto& [folder, place] : searched) {
             if (folder == nullptr || folder->empty()) continue;
             const std::u16string path = join(*folder, module.name);
-            if (const PeReadResult* found = readFound(module, path, place)) return found;
+            if (const pe::PeReadResult* found = readFound(module, path, place)) return found;
         }
         // Found nowhere: never missing where an assembly not found may hold it.
-        for (const AssemblyIdentity& assembly : manifest.dependencies) {
+        for (const pe::AssemblyIdentity& assembly : manifest.dependencies) {
             if (assemblyMayHold(assembly, lower)) {
                 unverified(module, StoreReason::Manifest);
                 module.assembly = assembly;
@@ -144,10 +144,10 @@ private:
         // name, the newest version standing for the one a manifest not read
         // may name; without a manifest that names them the loader takes them
         // from there only when the activation context in force does.
-        const StoreReason reason =
-            manifest.state == ManifestState::Unreadable ? StoreReason::UnreadableManifest : StoreReason::RuntimeName;
-        if (const std::optional<AssemblyIdentity> runtime = runtimeAssemblyOf(lower)) {
-            if (const PeReadResult* found = fromStore(module, *runtime)) {
+        const StoreReason reason = manifest.state == pe::ManifestState::Unreadable ? StoreReason::UnreadableManifest
+                                                                                   : StoreReason::RuntimeName;
+        if (const std::optional<pe::AssemblyIdentity> runtime = runtimeAssemblyOf(lower)) {
+            if (const pe::PeReadResult* found = fromStore(module, *runtime)) {
                 module.storeReason = reason;
                 return found;
             }
@@ -158,7 +158,7 @@ private:
         return nullptr;
     }
 
-    const PeReadResult* fromStore(ClosureModule& module, const AssemblyIdentity& assembly) {
+    const pe::PeReadResult* fromStore(ClosureModule& module, const pe::AssemblyIdentity& assembly) {
         const std::u16string stored = files_.sideBySide(assembly, module.name, rule_.machine);
         return stored.empty() ? nullptr : readFound(module, stored, DllPlace::SideBySide);
     }
@@ -169,9 +169,9 @@ private:
     }
 
     // The image at `path` when there is a file.
-    const PeReadResult* readFound(ClosureModule& module, const std::u16string& path, DllPlace place) {
-        PeReadResult read = files_.read(path);
-        if (read.defect == PeDefect::Missing) return nullptr;
+    const pe::PeReadResult* readFound(ClosureModule& module, const std::u16string& path, DllPlace place) {
+        pe::PeReadResult read = files_.read(path);
+        if (read.defect == pe::PeDefect::Missing) return nullptr;
         module.place = place;
         module.path = path;
         return &owned_.emplace_back(std::move(read));
@@ -179,7 +179,7 @@ private:
 
     // The module `dll` as `importer` needs it: found once, then only linked again.
     std::optional<std::size_t> resolve(std::string_view dll, std::size_t importer) {
-        const std::string lower = lowerAscii(dll);
+        const std::string lower = pe::lowerAscii(dll);
         std::optional<std::size_t> index;
         if (const auto known = byName_.find(lower); known != byName_.end()) {
             index = known->second;
@@ -195,7 +195,7 @@ private:
             module.name = dll;
             module.depth = closure_.modules[importer].depth + 1;
             module.importers.push_back(importer);
-            const PeReadResult* pe = locate(module, lower, importer);
+            const pe::PeReadResult* pe = locate(module, lower, importer);
             index = add(std::move(module), pe);
             byName_.emplace(lower, *index);
         }
@@ -207,12 +207,12 @@ private:
     // Whether `function`, as `importer` imports it (`delayLoaded`: by a delay
     // import), is exported by module `index`, following forwarders from
     // there; `where`/`what` end where the lookup ended.
-    Lookup lookup(std::size_t importer, bool delayLoaded, std::size_t index, ImportedFunction function,
-                  std::size_t hops, std::size_t& where, ImportedFunction& what) {
+    Lookup lookup(std::size_t importer, bool delayLoaded, std::size_t index, pe::ImportedFunction function,
+                  std::size_t hops, std::size_t& where, pe::ImportedFunction& what) {
         where = index;
         what = function;
         const ClosureModule& module = closure_.modules[index];
-        const PeReadResult* pe = images_[index];
+        const pe::PeReadResult* pe = images_[index];
         // A module that is missing, of the other architecture, an API set, or
         // without a readable export table is a finding of its own. Which
         // version of a side-by-side assembly the loader takes is not known:
@@ -221,8 +221,8 @@ private:
             module.place == DllPlace::SideBySide) {
             return Lookup::Unjudged;
         }
-        const ExportedFunction* exported = function.byOrdinal() ? pe->image.exports.byOrdinal(function.ordinal)
-                                                                : pe->image.exports.byName(function.name);
+        const pe::ExportedFunction* exported = function.byOrdinal() ? pe->image.exports.byOrdinal(function.ordinal)
+                                                                    : pe->image.exports.byName(function.name);
         if (exported == nullptr) return Lookup::Missing;
         if (exported->forwarder.empty()) return Lookup::Found;
         if (hops == kMaxForwarderHops) return Lookup::Endless;
@@ -234,8 +234,8 @@ private:
         return lookup(importer, delayLoaded, *next, target->second, hops + 1, where, what);
     }
 
-    void checkFunctions(std::size_t importer, std::size_t provider, const ImportedDll& dll, bool delayLoaded) {
-        for (const ImportedFunction& function : dll.functions) {
+    void checkFunctions(std::size_t importer, std::size_t provider, const pe::ImportedDll& dll, bool delayLoaded) {
+        for (const pe::ImportedFunction& function : dll.functions) {
             MissingFunction missing{importer, provider, function, delayLoaded, provider, {}, false};
             const Lookup result =
                 lookup(importer, delayLoaded, provider, function, 0, missing.lacking, missing.lackingFunction);
@@ -246,7 +246,7 @@ private:
     }
 
     void expand(std::size_t index) {
-        const PeReadResult* pe = images_[index];
+        const pe::PeReadResult* pe = images_[index];
         const ClosureModule& module = closure_.modules[index];
         if (pe == nullptr || !pe->headersRead() || module.machine != rule_.machine) return;
         if (module.depth == kMaxClosureDepth) {
@@ -254,8 +254,8 @@ private:
             return;
         }
         for (const bool delayLoaded : {false, true}) {
-            const std::vector<ImportedDll>& dlls = delayLoaded ? pe->image.delayImports : pe->image.imports;
-            for (const ImportedDll& dll : dlls) {
+            const std::vector<pe::ImportedDll>& dlls = delayLoaded ? pe->image.delayImports : pe->image.imports;
+            for (const pe::ImportedDll& dll : dlls) {
                 const std::optional<std::size_t> provider = resolve(dll.name, index);
                 if (!provider) continue;
                 loads(index, *provider, delayLoaded);
@@ -270,19 +270,19 @@ private:
     Closure closure_;
     std::map<std::string, std::size_t> byName_;
     // The image of each module, null where none was read; a deque keeps them in place.
-    std::vector<const PeReadResult*> images_;
+    std::vector<const pe::PeReadResult*> images_;
     // For each module, the module whose manifest is in force for its imports.
     static constexpr std::size_t kNoManifest = static_cast<std::size_t>(-1);
     std::vector<std::size_t> context_;
     // For each module, what the loader loads at once with it.
     std::vector<std::vector<std::size_t>> loadedWith_;
     std::uint64_t entries_ = 0;  // of the images read
-    std::deque<PeReadResult> owned_;
+    std::deque<pe::PeReadResult> owned_;
 };
 
 }  // namespace
 
-Closure walkClosure(std::string_view name, const std::u16string& path, DllPlace place, const PeReadResult& library,
+Closure walkClosure(std::string_view name, const std::u16string& path, DllPlace place, const pe::PeReadResult& library,
                     const LoaderRule& rule, ModuleFiles& files) {
     return Walk(rule, files).run(name, path, place, library);
 }

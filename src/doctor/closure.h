@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "doctor/manifest.h"
-#include "doctor/pe_image.h"
+#include "pe/manifest.h"
+#include "pe/pe_image.h"
 
 namespace camsub::doctor {
 
@@ -46,13 +46,13 @@ class ModuleFiles {
 public:
     virtual ~ModuleFiles() = default;
     // The image at `path`, read whole; the defect Missing when there is no such file.
-    virtual PeReadResult read(const std::u16string& path) = 0;
+    virtual pe::PeReadResult read(const std::u16string& path) = 0;
     // ApiSet, ApiSetUnknown or ApiSetUnverified: what the system says of the API set `dll`.
     virtual DllPlace apiSet(std::string_view dll) = 0;
     // The path of `dll` in the first folder of the side-by-side store that
     // storeFoldersOf() ranks for `assembly` in a process of `machine` and that
     // holds it; empty when none does. Read only.
-    virtual std::u16string sideBySide(const AssemblyIdentity& assembly, std::string_view dll,
+    virtual std::u16string sideBySide(const pe::AssemblyIdentity& assembly, std::string_view dll,
                                       std::uint16_t machine) = 0;
 };
 
@@ -69,14 +69,14 @@ inline constexpr std::size_t kMaxClosureModules = 256;
 // The entries of all the images read, as kMaxImageEntries counts them: a
 // file of many entries read again under 256 names must not hold 256 images'
 // worth. No real closure comes near it.
-inline constexpr std::uint64_t kMaxClosureEntries = 4 * std::uint64_t{kMaxImageEntries};
+inline constexpr std::uint64_t kMaxClosureEntries = 4 * std::uint64_t{pe::kMaxImageEntries};
 inline constexpr std::size_t kMaxForwarderHops = 16;
 
 struct ClosureModule {
     std::string name;  // as the first import naming it spells it
     DllPlace place = DllPlace::Missing;
     std::u16string path;  // the file found first; empty when none was
-    PeDefect defect = PeDefect::Missing;
+    pe::PeDefect defect = pe::PeDefect::Missing;
     std::uint16_t machine = 0;  // when its headers were read
     std::size_t depth = 0;      // 0 for the library
     // No chain of static imports (and of the forwarders they go through)
@@ -86,7 +86,7 @@ struct ClosureModule {
     // names, and whose manifest it is: the importer's own, or, for an
     // importer without one, the one in force when it is loaded.
     StoreReason storeReason = StoreReason::None;
-    std::optional<AssemblyIdentity> assembly;
+    std::optional<pe::AssemblyIdentity> assembly;
     std::size_t manifestOwner = 0;
     std::vector<std::size_t> importers;  // who needs it, the first on a shortest path from the library
     std::vector<std::size_t> children;   // what it needs, in order: imports, delay imports, forwarder targets
@@ -96,11 +96,11 @@ struct ClosureModule {
 struct MissingFunction {
     std::size_t importer = 0;
     std::size_t provider = 0;  // the module the import names
-    ImportedFunction function;
+    pe::ImportedFunction function;
     bool delayLoaded = false;  // imported by a delay import (the importer itself may be delay-loaded too)
     // Where the lookup ended, when a forwarder led on from the provider, and the function looked for there.
     std::size_t lacking = 0;
-    ImportedFunction lackingFunction;
+    pe::ImportedFunction lackingFunction;
     bool forwarderLoop = false;  // the forwarders never ended
 };
 
@@ -112,7 +112,7 @@ struct Closure {
 };
 
 // The closure of the library `name` found at `path` by `place`, already read as `library`.
-Closure walkClosure(std::string_view name, const std::u16string& path, DllPlace place, const PeReadResult& library,
+Closure walkClosure(std::string_view name, const std::u16string& path, DllPlace place, const pe::PeReadResult& library,
                     const LoaderRule& rule, ModuleFiles& files);
 
 }  // namespace camsub::doctor

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "doctor/contract.h"
-#include "doctor/dll_names.h"
 #include "doctor/remedy.h"
 #include "doctor/report_words.h"
+#include "pe/dll_names.h"
 
 namespace camsub::doctor {
 namespace {
@@ -25,22 +25,22 @@ constexpr std::uint32_t kAllCommands = commandsWhere([](int) { return true; });
 std::u16string besideTheSubprogram() { return u"beside " + std::u16string(kSubprogramFile); }
 
 std::u16string bitness(std::uint16_t machine) {
-    const bool wide = machine == kMachineAmd64 || machine == kMachineArm64;
-    const bool narrow = machine == kMachineI386 || machine == kMachineArm;
-    return architectureName(machine) + (wide ? u" (64-bit)" : narrow ? u" (32-bit)" : u"");
+    const bool wide = machine == pe::kMachineAmd64 || machine == pe::kMachineArm64;
+    const bool narrow = machine == pe::kMachineI386 || machine == pe::kMachineArm;
+    return pe::architectureName(machine) + (wide ? u" (64-bit)" : narrow ? u" (32-bit)" : u"");
 }
 
 // "DLL!Function" or "DLL!#12".
-std::u16string functionName(const ClosureModule& module, const ImportedFunction& function) {
-    std::u16string text = widenBytes(module.name);
+std::u16string functionName(const ClosureModule& module, const pe::ImportedFunction& function) {
+    std::u16string text = pe::widenBytes(module.name);
     text += function.byOrdinal() ? u"!#" : u"!";
-    text += function.byOrdinal() ? decimal(function.ordinal) : widenBytes(function.name);
+    text += function.byOrdinal() ? decimal(function.ordinal) : pe::widenBytes(function.name);
     return text;
 }
 
-bool isExportDefect(PeDefect defect) {
-    return defect == PeDefect::ExportDirectoryOutsideFile || defect == PeDefect::ExportNameTableOutsideFile ||
-           defect == PeDefect::ExportNameOutsideFile || defect == PeDefect::ExportNameUnterminated;
+bool isExportDefect(pe::PeDefect defect) {
+    return defect == pe::PeDefect::ExportDirectoryOutsideFile || defect == pe::PeDefect::ExportNameTableOutsideFile ||
+           defect == pe::PeDefect::ExportNameOutsideFile || defect == pe::PeDefect::ExportNameUnterminated;
 }
 
 class Judge {
@@ -144,7 +144,7 @@ private:
                             module.place == DllPlace::KnownDll || module.place == DllPlace::SideBySide ||
                             module.place == DllPlace::ApiSet;
             if (module.path.empty()) continue;
-            verdict.validImage = headersReadDespite(module.defect);
+            verdict.validImage = pe::headersReadDespite(module.defect);
             if (*verdict.validImage) verdict.matchesSubprogram = module.machine == facts_.closure.machine;
         }
     }
@@ -157,8 +157,8 @@ private:
         add("architecture-mismatch", Severity::Stop, kCameraCommands,
             std::u16string(kCameraLibraryFile) + u" is " + bitness(actual) + u" but " +
                 std::u16string(kSubprogramFile) + u" is " + bitness(wanted) + u": install the " +
-                architectureName(wanted) + u" build of " + std::u16string(kCameraLibraryFile) + u", or use the " +
-                architectureName(actual) + u" build of " + std::u16string(kSubprogramFile));
+                pe::architectureName(wanted) + u" build of " + std::u16string(kCameraLibraryFile) + u", or use the " +
+                pe::architectureName(actual) + u" build of " + std::u16string(kSubprogramFile));
         return false;
     }
 
@@ -167,11 +167,11 @@ private:
         const std::vector<ClosureModule>& modules = facts_.closure.modules;
         std::vector<std::size_t> path{index};
         while (path.back() != 0) path.push_back(modules[path.back()].importers.front());
-        std::u16string text = widenBytes(modules[0].name);
+        std::u16string text = pe::widenBytes(modules[0].name);
         for (std::size_t k = path.size() - 1; k-- > 0;) {
             text += k + 2 == path.size() ? u" needs " : u", which needs ";
             if (k == 0) text += kind;
-            text += widenBytes(modules[path[k]].name);
+            text += pe::widenBytes(modules[path[k]].name);
         }
         return text;
     }
@@ -181,7 +181,7 @@ private:
     void closureFault(std::string_view id, const ClosureModule& module, std::u16string text) {
         if (module.delayLoaded) {
             add(id, Severity::Warning, 0,
-                text + u"; the library loads, but fails when it first uses " + widenBytes(module.name));
+                text + u"; the library loads, but fails when it first uses " + pe::widenBytes(module.name));
         } else {
             add(id, Severity::Stop, kCameraCommands, std::move(text));
         }
@@ -202,7 +202,7 @@ private:
     void closureModule(std::size_t index) {
         const Closure& closure = facts_.closure;
         const ClosureModule& module = closure.modules[index];
-        const std::u16string name = widenBytes(module.name);
+        const std::u16string name = pe::widenBytes(module.name);
         switch (module.place) {
             case DllPlace::Missing:
                 closureFault(module.delayLoaded ? "delay-import-missing" : "import-missing", module,
@@ -248,14 +248,14 @@ private:
                              u" is " + bitness(closure.machine) + u"; it is the " + name +
                              u" the loader finds first (" + chain(index) + u"): " +
                              remedy(module.name, DllFault::OtherArchitecture, closure.machine));
-        } else if (module.defect != PeDefect::None) {
+        } else if (module.defect != pe::PeDefect::None) {
             add("module-damaged", Severity::Warning, 0,
                 module.path + u" is damaged: " + std::u16string(describeDefect(module.defect)) +
                     u"; the functions imported from it are not all checked");
         }
     }
 
-    std::u16string nameOf(std::size_t index) const { return widenBytes(facts_.closure.modules[index].name); }
+    std::u16string nameOf(std::size_t index) const { return pe::widenBytes(facts_.closure.modules[index].name); }
 
     std::u16string noManifestNames(const ClosureModule& module) const {
         return u"no manifest in force for " + nameOf(module.importers.front()) + u" names its assembly";
@@ -273,11 +273,11 @@ private:
             u"; if it is missing: " + remedy(module.name, DllFault::Missing, facts_.closure.machine);
         switch (module.storeReason) {
             case StoreReason::Manifest: {
-                const AssemblyIdentity& assembly = *module.assembly;
+                const pe::AssemblyIdentity& assembly = *module.assembly;
                 return chain(index) + u", which the manifest of " + nameOf(module.manifestOwner) +
-                       u" takes from the side-by-side assembly " + widenBytes(assembly.name) + u" " +
-                       widenBytes(assembly.version) +
-                       (assembly.architecture.empty() ? u"" : u" (" + widenBytes(assembly.architecture) + u")") +
+                       u" takes from the side-by-side assembly " + pe::widenBytes(assembly.name) + u" " +
+                       pe::widenBytes(assembly.version) +
+                       (assembly.architecture.empty() ? u"" : u" (" + pe::widenBytes(assembly.architecture) + u")") +
                        u"; the side-by-side store holds no such file of that assembly, which is unverified (--load "
                        u"tries)" +
                        ifMissing;
@@ -305,7 +305,7 @@ private:
         const ClosureModule& provider = modules[missing.provider];
         const ClosureModule& lacking = modules[missing.lacking];
         std::u16string text =
-            widenBytes(modules[missing.importer].name) + u" imports " + functionName(provider, missing.function);
+            pe::widenBytes(modules[missing.importer].name) + u" imports " + functionName(provider, missing.function);
         if (missing.forwarderLoop) {
             text += u", whose forwarders never end";
         } else {
@@ -323,7 +323,7 @@ private:
         if (missing.delayLoaded || importer.delayLoaded) {
             add("delay-function-missing", Severity::Warning, 0,
                 text + u"; the library loads, but fails when it first uses " +
-                    (missing.delayLoaded ? functionName(provider, missing.function) : widenBytes(importer.name)));
+                    (missing.delayLoaded ? functionName(provider, missing.function) : pe::widenBytes(importer.name)));
         } else {
             add("function-missing", Severity::Stop, kCameraCommands, std::move(text));
         }
@@ -334,7 +334,7 @@ private:
             const CameraExport& wanted = kCameraExports[i];
             if (diagnosis_.exportsPresent[i].value_or(true)) continue;
             add("export-missing", Severity::Warning, 0,
-                std::u16string(kCameraLibraryFile) + u" has no export " + widenBytes(wanted.name) + u": " +
+                std::u16string(kCameraLibraryFile) + u" has no export " + pe::widenBytes(wanted.name) + u": " +
                     std::u16string(wanted.whenMissing));
         }
     }
@@ -426,29 +426,29 @@ int Diagnosis::exitCode() const {
 
 Diagnosis diagnose(const InstallationFacts& facts) { return Judge(facts).run(); }
 
-std::u16string_view describeDefect(PeDefect defect) {
+std::u16string_view describeDefect(pe::PeDefect defect) {
     switch (defect) {
-        case PeDefect::None: return u"no defect";
-        case PeDefect::Missing: return u"there is no such file";
-        case PeDefect::Unreadable: return u"the file could not be read";
-        case PeDefect::NoDosHeader: return u"the file is too short for an executable header";
-        case PeDefect::NoMzSignature: return u"it does not start with the MZ signature of an executable";
-        case PeDefect::NtHeadersOutsideFile: return u"its PE header lies outside the file";
-        case PeDefect::NoPeSignature: return u"the PE signature is missing";
-        case PeDefect::OptionalHeaderTruncated: return u"its optional header is cut short";
-        case PeDefect::UnknownOptionalHeaderMagic: return u"its optional header is neither PE32 nor PE32+";
-        case PeDefect::SectionTableOutsideFile: return u"its section table runs past the end of the file";
-        case PeDefect::ImportDirectoryOutsideFile: return u"its import directory lies outside the file";
-        case PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
-        case PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";
-        case PeDefect::TooManyImports: return u"its import directory is implausibly long";
-        case PeDefect::TooManyEntries: return u"its import and export tables hold more entries than any real image";
-        case PeDefect::ImportedFunctionsOutsideFile: return u"the functions it imports lie outside the file";
-        case PeDefect::DelayImportDirectoryOutsideFile: return u"its delay-import directory lies outside the file";
-        case PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";
-        case PeDefect::ExportNameTableOutsideFile: return u"its export name table lies outside the file";
-        case PeDefect::ExportNameOutsideFile: return u"an export's name lies outside the file";
-        case PeDefect::ExportNameUnterminated: return u"an export's name runs to the end of its section";
+        case pe::PeDefect::None: return u"no defect";
+        case pe::PeDefect::Missing: return u"there is no such file";
+        case pe::PeDefect::Unreadable: return u"the file could not be read";
+        case pe::PeDefect::NoDosHeader: return u"the file is too short for an executable header";
+        case pe::PeDefect::NoMzSignature: return u"it does not start with the MZ signature of an executable";
+        case pe::PeDefect::NtHeadersOutsideFile: return u"its PE header lies outside the file";
+        case pe::PeDefect::NoPeSignature: return u"the PE signature is missing";
+        case pe::PeDefect::OptionalHeaderTruncated: return u"its optional header is cut short";
+        case pe::PeDefect::UnknownOptionalHeaderMagic: return u"its optional header is neither PE32 nor PE32+";
+        case pe::PeDefect::SectionTableOutsideFile: return u"its section table runs past the end of the file";
+        case pe::PeDefect::ImportDirectoryOutsideFile: return u"its import directory lies outside the file";
+        case pe::PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
+        case pe::PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";
+        case pe::PeDefect::TooManyImports: return u"its import directory is implausibly long";
+        case pe::PeDefect::TooManyEntries: return u"its import and export tables hold more entries than any real image";
+        case pe::PeDefect::ImportedFunctionsOutsideFile: return u"the functions it imports lie outside the file";
+        case pe::PeDefect::DelayImportDirectoryOutsideFile: return u"its delay-import directory lies outside the file";
+        case pe::PeDefect::ExportDirectoryOutsideFile: return u"its export directory lies outside the file";
+        case pe::PeDefect::ExportNameTableOutsideFile: return u"its export name table lies outside the file";
+        case pe::PeDefect::ExportNameOutsideFile: return u"an export's name lies outside the file";
+        case pe::PeDefect::ExportNameUnterminated: return u"an export's name runs to the end of its section";
     }
     return u"unknown defect";
 }

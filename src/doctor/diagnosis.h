@@ -51,6 +51,6 @@ struct Diagnosis {
 Diagnosis diagnose(const InstallationFacts& facts);
 
 // One line on what is wrong with an image, e.g. "the PE signature is missing".
-std::u16string_view describeDefect(PeDefect defect);
+std::u16string_view describeDefect(pe::PeDefect defect);
 
 }  // namespace camsub::doctor

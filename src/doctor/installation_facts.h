@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "doctor/closure.h"
-#include "doctor/pe_image.h"
+#include "pe/pe_image.h"
 
 namespace camsub::doctor {
 
 // One file the installation needs, where it was looked for and what it is.
 struct ExaminedFile {
     std::u16string path;
-    PeReadResult pe{PeDefect::Missing, {}};
+    pe::PeReadResult pe{pe::PeDefect::Missing, {}};
 
-    bool present() const { return pe.defect != PeDefect::Missing; }
+    bool present() const { return pe.defect != pe::PeDefect::Missing; }
 };
 
 enum class LoadCheck {

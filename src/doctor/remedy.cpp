@@ -1,9 +1,11 @@
 #include "doctor/remedy.h"
 
 #include <array>
+#include <optional>
 
 #include "doctor/contract.h"
-#include "doctor/dll_names.h"
+#include "doctor/visual_cpp_assemblies.h"
+#include "pe/dll_names.h"
 
 namespace camsub::doctor {
 namespace {
@@ -38,25 +40,9 @@ constexpr std::array kRows{
     Row{"msvcp110d.dll", false, Source::DebugRuntime, {}},
     Row{"msvcr100d.dll", false, Source::DebugRuntime, {}},
     Row{"msvcp100d.dll", false, Source::DebugRuntime, {}},
-    Row{"msvcr90d.dll", false, Source::DebugRuntime, {}},
-    Row{"msvcp90d.dll", false, Source::DebugRuntime, {}},
-    Row{"msvcr80d.dll", false, Source::DebugRuntime, {}},
-    Row{"msvcp80d.dll", false, Source::DebugRuntime, {}},
-    Row{"msvcm90d.dll", false, Source::DebugRuntime, {}},
-    Row{"msvcm80d.dll", false, Source::DebugRuntime, {}},
-    Row{"mfc90d.dll", false, Source::DebugRuntime, {}},
-    Row{"mfc90ud.dll", false, Source::DebugRuntime, {}},
-    Row{"mfcm90d.dll", false, Source::DebugRuntime, {}},
-    Row{"mfcm90ud.dll", false, Source::DebugRuntime, {}},
-    Row{"mfc80d.dll", false, Source::DebugRuntime, {}},
-    Row{"mfc80ud.dll", false, Source::DebugRuntime, {}},
-    Row{"mfcm80d.dll", false, Source::DebugRuntime, {}},
-    Row{"mfcm80ud.dll", false, Source::DebugRuntime, {}},
     Row{"vcomp120d.dll", false, Source::DebugRuntime, {}},
     Row{"vcomp110d.dll", false, Source::DebugRuntime, {}},
     Row{"vcomp100d.dll", false, Source::DebugRuntime, {}},
-    Row{"vcomp90d.dll", false, Source::DebugRuntime, {}},
-    Row{"vcompd.dll", false, Source::DebugRuntime, {}},
     Row{"vcruntime140", true, Source::Redistributable, u"2015-2022"},
     Row{"msvcp140", true, Source::Redistributable, u"2015-2022"},
     Row{"concrt140.dll", false, Source::Redistributable, u"2015-2022"},
@@ -72,35 +58,32 @@ constexpr std::array kRows{
     Row{"msvcr100.dll", false, Source::Redistributable, u"2010"},
     Row{"msvcp100.dll", false, Source::Redistributable, u"2010"},
     Row{"vcomp100.dll", false, Source::Redistributable, u"2010"},
-    Row{"msvcr90.dll", false, Source::Redistributable, u"2008"},
-    Row{"msvcp90.dll", false, Source::Redistributable, u"2008"},
-    Row{"msvcr80.dll", false, Source::Redistributable, u"2005"},
-    Row{"msvcp80.dll", false, Source::Redistributable, u"2005"},
-    // The side-by-side assemblies of 2008 and 2005 beside the C run-time: MFC, ATL, OpenMP.
-    Row{"msvcm90.dll", false, Source::Redistributable, u"2008"},
+    // MFC's resources in each language (mfc90enu.dll, ...), beside MFC itself.
     Row{"mfc90", true, Source::Redistributable, u"2008"},
-    Row{"mfcm90", true, Source::Redistributable, u"2008"},
-    Row{"atl90.dll", false, Source::Redistributable, u"2008"},
-    Row{"vcomp90.dll", false, Source::Redistributable, u"2008"},
-    Row{"msvcm80.dll", false, Source::Redistributable, u"2005"},
     Row{"mfc80", true, Source::Redistributable, u"2005"},
-    Row{"mfcm80", true, Source::Redistributable, u"2005"},
-    Row{"atl80.dll", false, Source::Redistributable, u"2005"},
-    Row{"vcomp.dll", false, Source::Redistributable, u"2005"},
 };
 
-const Row* rowOf(std::string_view dll) {
+std::optional<Row> rowOf(std::string_view dll) {
+    // The side-by-side libraries of 2005 and 2008 first: their debug builds
+    // start with the names of the release ones the rows match by their start.
+    for (const VisualCppAssembly& assembly : kVisualCppAssemblies) {
+        for (std::string_view file : assembly.files) {
+            if (file.empty() || !pe::equalIgnoringAsciiCase(dll, file)) continue;
+            return Row{file, false, assembly.year.empty() ? Source::DebugRuntime : Source::Redistributable,
+                       assembly.year};
+        }
+    }
     for (const Row& row : kRows) {
         const bool matches =
-            row.prefix ? startsWithIgnoringAsciiCase(dll, row.name) : equalIgnoringAsciiCase(dll, row.name);
-        if (matches) return &row;
+            row.prefix ? pe::startsWithIgnoringAsciiCase(dll, row.name) : pe::equalIgnoringAsciiCase(dll, row.name);
+        if (matches) return row;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool isCompilerRuntime(std::string_view dll) { return rowOf(dll) != nullptr; }
+bool isCompilerRuntime(std::string_view dll) { return rowOf(dll).has_value(); }
 
 namespace {
 
@@ -109,11 +92,11 @@ std::u16string beside() { return u"beside " + std::u16string(kSubprogramFile); }
 }  // namespace
 
 std::u16string remedy(std::string_view dll, DllFault fault, std::uint16_t machine) {
-    const std::u16string name = widenBytes(dll);
-    const std::u16string architecture = architectureName(machine);
+    const std::u16string name = pe::widenBytes(dll);
+    const std::u16string architecture = pe::architectureName(machine);
     // A file of the other bitness found first stays first whatever is installed elsewhere.
-    const Row* row = fault == DllFault::OtherArchitecture ? nullptr : rowOf(dll);
-    if (row != nullptr) {
+    const std::optional<Row> row = fault == DllFault::OtherArchitecture ? std::nullopt : rowOf(dll);
+    if (row) {
         if (row->source == Source::DebugRuntime) {
             return name +
                    u" is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "doctor/contract.h"
-#include "doctor/dll_names.h"
 #include "doctor/report.h"
 #include "doctor/report_words.h"
+#include "pe/dll_names.h"
 #include "text/utf16.h"
 
 namespace camsub::doctor {
@@ -57,7 +57,7 @@ JsonObject& image(JsonObject& object, const ExaminedFile& file) {
         .flag(u"present", file.present())
         .flag(u"validImage", valid)
         .raw(u"defect", nullable(defect, describeDefect(file.pe.defect)))
-        .raw(u"architecture", nullable(valid, architectureName(file.pe.image.machine)));
+        .raw(u"architecture", nullable(valid, pe::architectureName(file.pe.image.machine)));
     return object;
 }
 
@@ -79,19 +79,19 @@ std::u16string modules(const InstallationFacts& facts, const Diagnosis& diagnosi
         const ModuleVerdict& verdict = diagnosis.modules[i];
         std::vector<std::u16string> importers;
         for (std::size_t importer : module.importers)
-            importers.push_back(jsonString(widenBytes(modules[importer].name)));
-        entries.push_back(
-            JsonObject()
-                .string(u"name", widenBytes(module.name))
-                .raw(u"path", nullable(!module.path.empty(), module.path))
-                .string(u"where", placeName(module.place))
-                .flag(u"found", verdict.found)
-                .raw(u"validImage", optionalFlag(verdict.validImage))
-                .raw(u"architecture", nullable(verdict.validImage.value_or(false), architectureName(module.machine)))
-                .raw(u"matchesSubprogram", optionalFlag(verdict.matchesSubprogram))
-                .flag(u"delayLoaded", module.delayLoaded)
-                .raw(u"importedBy", array(importers))
-                .take());
+            importers.push_back(jsonString(pe::widenBytes(modules[importer].name)));
+        entries.push_back(JsonObject()
+                              .string(u"name", pe::widenBytes(module.name))
+                              .raw(u"path", nullable(!module.path.empty(), module.path))
+                              .string(u"where", placeName(module.place))
+                              .flag(u"found", verdict.found)
+                              .raw(u"validImage", optionalFlag(verdict.validImage))
+                              .raw(u"architecture",
+                                   nullable(verdict.validImage.value_or(false), pe::architectureName(module.machine)))
+                              .raw(u"matchesSubprogram", optionalFlag(verdict.matchesSubprogram))
+                              .flag(u"delayLoaded", module.delayLoaded)
+                              .raw(u"importedBy", array(importers))
+                              .take());
     }
     return array(entries);
 }
@@ -103,7 +103,7 @@ std::u16string library(const InstallationFacts& facts, const Diagnosis& diagnosi
         for (std::size_t child : facts.closure.modules[0].children) {
             const ClosureModule& module = facts.closure.modules[child];
             imports.push_back(JsonObject()
-                                  .string(u"name", widenBytes(module.name))
+                                  .string(u"name", pe::widenBytes(module.name))
                                   .flag(u"found", diagnosis.modules[child].found)
                                   .string(u"where", placeName(module.place))
                                   .take());
@@ -113,7 +113,7 @@ std::u16string library(const InstallationFacts& facts, const Diagnosis& diagnosi
     for (std::size_t i = 0; i < kCameraExports.size(); ++i) {
         const CameraExport& wanted = kCameraExports[i];
         exports.push_back(JsonObject()
-                              .string(u"name", widenBytes(wanted.name))
+                              .string(u"name", pe::widenBytes(wanted.name))
                               .raw(u"present", optionalFlag(diagnosis.exportsPresent[i]))
                               .number(u"command", static_cast<std::uint64_t>(wanted.command))
                               .string(u"whenMissing", wanted.whenMissing)
@@ -161,7 +161,7 @@ std::u16string findings(const Diagnosis& diagnosis) {
             if ((finding.commands & (1u << c)) != 0) commands.push_back(decimal(static_cast<std::uint64_t>(c)));
         }
         entries.push_back(JsonObject()
-                              .string(u"id", widenBytes(finding.id))
+                              .string(u"id", pe::widenBytes(finding.id))
                               .string(u"severity", severityName(finding.severity))
                               .raw(u"stopsCommands", array(commands))
                               .string(u"text", finding.text)

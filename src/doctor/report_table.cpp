@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "doctor/contract.h"
-#include "doctor/dll_names.h"
 #include "doctor/report.h"
 #include "doctor/report_words.h"
+#include "pe/dll_names.h"
 
 namespace camsub::doctor {
 namespace {
@@ -58,7 +58,7 @@ private:
 std::u16string imageSummary(const ExaminedFile& file) {
     if (!file.present()) return u"missing";
     if (!file.pe.headersRead()) return u"present, not a PE image: " + std::u16string(describeDefect(file.pe.defect));
-    return u"present, " + architectureName(file.pe.image.machine);
+    return u"present, " + pe::architectureName(file.pe.image.machine);
 }
 
 std::u16string commandList(std::uint32_t commands) {
@@ -94,9 +94,9 @@ void moduleTree(Table& table, const InstallationFacts& facts, const Diagnosis& d
         const ClosureModule& module = modules[step.module];
         const ModuleVerdict& verdict = diagnosis.modules[step.module];
         std::u16string line(2 * step.depth, u' ');
-        line += widenBytes(module.name) + u": " + std::u16string(placeName(module.place));
+        line += pe::widenBytes(module.name) + u": " + std::u16string(placeName(module.place));
         if (verdict.validImage == false) line += u", not a PE image";
-        if (verdict.matchesSubprogram == false) line += u", " + architectureName(module.machine);
+        if (verdict.matchesSubprogram == false) line += u", " + pe::architectureName(module.machine);
         if (module.delayLoaded) line += u", delay-loaded";
         if (shown[step.module]) {
             line += u", see above";
@@ -117,8 +117,8 @@ void librarySection(Table& table, const InstallationFacts& facts, const Diagnosi
     moduleTree(table, facts, diagnosis);
     for (std::size_t i = 0; i < kCameraExports.size(); ++i) {
         if (!diagnosis.exportsPresent[i]) continue;
-        table.row(u"  exports",
-                  widenBytes(kCameraExports[i].name) + (*diagnosis.exportsPresent[i] ? u": present" : u": missing"));
+        table.row(u"  exports", pe::widenBytes(kCameraExports[i].name) +
+                                    (*diagnosis.exportsPresent[i] ? u": present" : u": missing"));
     }
     std::u16string load(loadCheckName(facts.load.check));
     if (facts.load.check == LoadCheck::Failed) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
-#include "doctor/dll_names.h"
-#include "doctor/pe_image.h"
+#include "doctor/visual_cpp_assemblies.h"
+#include "pe/dll_names.h"
+#include "pe/pe_image.h"
 
 namespace camsub::doctor {
 namespace {
@@ -33,62 +35,47 @@ std::optional<Version> parseVersion(std::string_view text) {
 
 std::string_view storeArchitecture(std::uint16_t machine) {
     switch (machine) {
-        case kMachineI386: return "x86";
-        case kMachineAmd64: return "amd64";
-        case kMachineArm: return "arm";
-        case kMachineArm64: return "arm64";
+        case pe::kMachineI386: return "x86";
+        case pe::kMachineAmd64: return "amd64";
+        case pe::kMachineArm: return "arm";
+        case pe::kMachineArm64: return "arm64";
     }
     return {};
 }
 
-struct KnownAssembly {
-    std::string_view name;
-    std::array<std::string_view, 4> files;
-    bool runtime = false;  // a C run-time that only the store holds
-};
-
 // The key Microsoft signs its Visual C++ libraries of 2005 and 2008 with.
 constexpr std::string_view kVisualCppKey = "1fc8b3b9a1e18e3b";
 
-constexpr std::array kKnownAssemblies{
-    KnownAssembly{"Microsoft.VC80.CRT", {"msvcr80.dll", "msvcp80.dll", "msvcm80.dll"}, true},
-    KnownAssembly{"Microsoft.VC90.CRT", {"msvcr90.dll", "msvcp90.dll", "msvcm90.dll"}, true},
-    KnownAssembly{"Microsoft.VC80.DebugCRT", {"msvcr80d.dll", "msvcp80d.dll", "msvcm80d.dll"}, true},
-    KnownAssembly{"Microsoft.VC90.DebugCRT", {"msvcr90d.dll", "msvcp90d.dll", "msvcm90d.dll"}, true},
-    KnownAssembly{"Microsoft.VC80.MFC", {"mfc80.dll", "mfc80u.dll", "mfcm80.dll", "mfcm80u.dll"}},
-    KnownAssembly{"Microsoft.VC90.MFC", {"mfc90.dll", "mfc90u.dll", "mfcm90.dll", "mfcm90u.dll"}},
-    KnownAssembly{"Microsoft.VC80.ATL", {"atl80.dll"}},
-    KnownAssembly{"Microsoft.VC90.ATL", {"atl90.dll"}},
-    KnownAssembly{"Microsoft.VC80.OpenMP", {"vcomp.dll"}},
-    KnownAssembly{"Microsoft.VC90.OpenMP", {"vcomp90.dll"}},
-    KnownAssembly{"Microsoft.Windows.Common-Controls", {"comctl32.dll"}},
-    KnownAssembly{"Microsoft.Windows.GdiPlus", {"gdiplus.dll"}},
+// Windows' own assemblies whose files are known besides Visual C++'s.
+constexpr std::array kWindowsAssemblies{
+    VisualCppAssembly{"Microsoft.Windows.Common-Controls", {}, false, {"comctl32.dll"}},
+    VisualCppAssembly{"Microsoft.Windows.GdiPlus", {}, false, {"gdiplus.dll"}},
 };
 
-bool holds(const KnownAssembly& assembly, std::string_view dll) {
+bool holds(const VisualCppAssembly& assembly, std::string_view dll) {
     return std::any_of(assembly.files.begin(), assembly.files.end(),
-                       [&](std::string_view file) { return !file.empty() && equalIgnoringAsciiCase(file, dll); });
+                       [&](std::string_view file) { return !file.empty() && pe::equalIgnoringAsciiCase(file, dll); });
 }
 
 }  // namespace
 
-std::string storeFolderPrefix(const AssemblyIdentity& assembly, std::uint16_t machine) {
+std::string storeFolderPrefix(const pe::AssemblyIdentity& assembly, std::uint16_t machine) {
     if (assembly.publicKeyToken.empty()) return {};
     const std::string architecture = assembly.architecture.empty() || assembly.architecture == "*"
                                          ? std::string(storeArchitecture(machine))
-                                         : lowerAscii(assembly.architecture);
+                                         : pe::lowerAscii(assembly.architecture);
     if (architecture.empty()) return {};
-    return architecture + "_" + lowerAscii(assembly.name) + "_" + lowerAscii(assembly.publicKeyToken) + "_";
+    return architecture + "_" + pe::lowerAscii(assembly.name) + "_" + pe::lowerAscii(assembly.publicKeyToken) + "_";
 }
 
-std::vector<std::string> storeFoldersOf(const AssemblyIdentity& assembly, std::uint16_t machine,
+std::vector<std::string> storeFoldersOf(const pe::AssemblyIdentity& assembly, std::uint16_t machine,
                                         const std::vector<std::string>& folders) {
     const std::string prefix = storeFolderPrefix(assembly, machine);
     const std::optional<Version> wanted = parseVersion(assembly.version);
     std::vector<std::pair<Version, std::string>> versions;
     if (prefix.empty() || !wanted) return {};
     for (const std::string& folder : folders) {
-        if (!startsWithIgnoringAsciiCase(folder, prefix)) continue;
+        if (!pe::startsWithIgnoringAsciiCase(folder, prefix)) continue;
         const std::string_view rest = std::string_view(folder).substr(prefix.size());
         if (const std::optional<Version> version = parseVersion(rest.substr(0, rest.find('_')))) {
             versions.emplace_back(*version, folder);
@@ -104,17 +91,20 @@ std::vector<std::string> storeFoldersOf(const AssemblyIdentity& assembly, std::u
     return ranked;
 }
 
-bool assemblyMayHold(const AssemblyIdentity& assembly, std::string_view dll) {
-    for (const KnownAssembly& known : kKnownAssemblies) {
-        if (equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
+bool assemblyMayHold(const pe::AssemblyIdentity& assembly, std::string_view dll) {
+    for (const auto& table : {std::span<const VisualCppAssembly>(kVisualCppAssemblies),
+                              std::span<const VisualCppAssembly>(kWindowsAssemblies)}) {
+        for (const VisualCppAssembly& known : table) {
+            if (pe::equalIgnoringAsciiCase(known.name, assembly.name)) return holds(known, dll);
+        }
     }
     return true;
 }
 
-std::optional<AssemblyIdentity> runtimeAssemblyOf(std::string_view dll) {
-    for (const KnownAssembly& known : kKnownAssemblies) {
+std::optional<pe::AssemblyIdentity> runtimeAssemblyOf(std::string_view dll) {
+    for (const VisualCppAssembly& known : kVisualCppAssemblies) {
         if (known.runtime && holds(known, dll)) {
-            return AssemblyIdentity{std::string(known.name), "0.0.0.0", {}, std::string(kVisualCppKey)};
+            return pe::AssemblyIdentity{std::string(known.name), "0.0.0.0", {}, std::string(kVisualCppKey)};
         }
     }
     return std::nullopt;

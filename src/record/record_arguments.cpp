@@ -10,6 +10,7 @@ namespace camsub::record {
 namespace {
 
 constexpr std::u16string_view kWorker = u"--worker";
+constexpr std::u16string_view kProtocol = u"--protocol";
 
 std::optional<std::int64_t> decimalNumber(std::u16string_view text) {
     if (text.empty() || text.size() > 10) return std::nullopt;
@@ -29,10 +30,16 @@ std::string ascii(std::u16string_view text) {
     return out;
 }
 
-// --worker list POLLS | --worker call DEVICE EXPORT...
+// --worker [--protocol HANDLE] list POLLS | --worker [--protocol HANDLE] call DEVICE EXPORT...
 ParsedArguments parseWorker(std::span<const std::u16string_view> rest) {
     ParsedArguments parsed;
     WorkerTask task;
+    if (rest.size() >= 2 && rest[0] == kProtocol) {
+        const auto handle = decimalNumber(rest[1]);
+        if (!handle || *handle == 0) return parsed;
+        task.protocolPipe = static_cast<std::uint64_t>(*handle);
+        rest = rest.subspan(2);
+    }
     if (rest.size() == 2 && rest[0] == u"list") {
         const auto polls = decimalNumber(rest[1]);
         if (!polls || *polls < 1) return parsed;
@@ -114,6 +121,8 @@ ParsedArguments parseRecordArguments(std::span<const std::u16string_view> argume
 
 std::vector<std::u16string> workerArguments(const WorkerTask& task) {
     std::vector<std::u16string> arguments{std::u16string(kWorker)};
+    if (task.protocolPipe != 0)
+        arguments.insert(arguments.end(), {std::u16string(kProtocol), decimal(task.protocolPipe)});
     if (task.list) {
         arguments.insert(arguments.end(), {u"list", decimal(task.maxPolls)});
         return arguments;

@@ -32,6 +32,9 @@ struct WorkerTask {
     int maxPolls = 0;                // list
     int device = 0;                  // calls
     std::vector<std::string> calls;  // export names, in order
+    // The handle of the pipe the worker's lines go to, as its parent hands it
+    // on; 0: standard output.
+    std::uint64_t protocolPipe = 0;
 };
 
 struct ParsedArguments {

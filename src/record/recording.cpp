@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "orvizil/camsub_camera_library.h"
-#include "record/crash_kind.h"
+#include "scenario/hex_bytes.h"
+#include "record/worker_protocol.h"
 #include "record/worker_session.h"
 
 namespace camsub::record {
@@ -16,21 +17,6 @@ std::optional<std::int32_t> int32Of(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-std::optional<unsigned char> hexDigit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
-    return std::nullopt;
-}
-
-void appendHex(std::vector<unsigned char>& into, std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        const auto high = hexDigit(text[i]);
-        const auto low = hexDigit(text[i + 1]);
-        if (!high || !low) return;
-        into.push_back(static_cast<unsigned char>(*high << 4 | *low));
-    }
 }
 
 bool isExport(const std::string& name) {
@@ -92,32 +78,33 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
         const std::size_t space = std::min(line.find(' '), line.size());
         const std::string_view word = line.substr(0, space);
         const std::string_view rest = line.substr(std::min(space + 1, line.size()));
-        if (word == "started") {
+        if (word == protocol::kStarted) {
             started = true;
-        } else if (word == "loaded") {
+        } else if (word == protocol::kLoaded) {
             loaded = true;
-        } else if (word == "not-loaded") {
+        } else if (word == protocol::kNotLoaded) {
             recording.loaded = false;
             return;
-        } else if (word == "absent" && isExport(std::string(rest))) {
+        } else if (word == protocol::kAbsent && isExport(std::string(rest))) {
             recording.absent.emplace_back(rest);
-        } else if (word == "call") {
+        } else if (word == protocol::kCall) {
             openCall = std::string(rest.substr(0, rest.find(' ')));
-        } else if (word == "answer") {
+        } else if (word == protocol::kAnswer) {
             if (const auto answer = int32Of(rest)) addAnswer(recording, openCall, *answer, device);
             openCall.clear();
-        } else if (word == "list") {
+        } else if (word == protocol::kList) {
             const std::size_t blank = std::min(rest.find(' '), rest.size());
             recording.listCount = int32Of(rest.substr(0, blank));
-            recording.listNull = rest.substr(std::min(blank + 1, rest.size())) == "null";
+            recording.listNull = rest.substr(std::min(blank + 1, rest.size())) == protocol::kListNull;
             openCall.clear();
-        } else if (word == "bytes") {
-            appendHex(recording.records, rest);
-        } else if (word == "no-count") {
+        } else if (word == protocol::kBytes) {
+            const std::vector<unsigned char> bytes = scenario::readHexBytes(rest).bytes;
+            recording.records.insert(recording.records.end(), bytes.begin(), bytes.end());
+        } else if (word == protocol::kNoCount) {
             recording.noCount = true;
-        } else if (word == "done") {
+        } else if (word == protocol::kDone) {
             done = true;
-        } else if (word == "access") {
+        } else if (word == protocol::kAccess) {
             if (const auto value = int32Of(rest); value && *value >= 0) access = static_cast<std::uint32_t>(*value);
         }
         // Anything else (a debugger's report of a crash) is not the worker's.
@@ -127,7 +114,8 @@ void addWorkerRun(Recording& recording, const WorkerRun& run, int device) {
         if (!isExport(openCall)) return;
         if (run.end == WorkerEnd::Crashed) {
             recording.faults[openCall] = CallFault::Crash;
-            if (const auto kind = crashKindFor(run.exitCode, access)) recording.crashKinds[openCall] = *kind;
+            const auto kind = scenario::crashKindFor(run.exitCode, access);
+            if (kind && *kind != scenario::kDefaultCrashKind) recording.crashKinds[openCall] = *kind;
         }
         if (run.end == WorkerEnd::TimedOut) recording.faults[openCall] = CallFault::Hang;
         return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record/record_arguments.h"
+#include "scenario/crash_kind.h"
 
 namespace camsub::record {
 
@@ -19,7 +20,7 @@ enum class WorkerEnd { Finished, Crashed, TimedOut, NotStarted };
 
 struct WorkerRun {
     WorkerEnd end = WorkerEnd::NotStarted;
-    std::string output;          // the worker's lines (see worker_session.h), and whatever else reached its stdout
+    std::string output;          // the worker's lines (see worker_session.h)
     std::uint32_t exitCode = 0;  // when it ended by itself: for a crash, the exception's code
 };
 
@@ -61,8 +62,8 @@ struct Recording {
     std::vector<unsigned char> records;       // the readable bytes of the record array
     std::vector<DeviceAnswers> devices;       // by device number
     std::map<std::string, CallFault> faults;  // by export: the call that crashed or never returned
-    // By export: a crash's kind as a scenario names it, where it is not the default.
-    std::map<std::string, std::string> crashKinds;
+    // By export: a crash's kind, where it is not the scenario's default.
+    std::map<std::string, scenario::CrashKind> crashKinds;
     std::optional<LoadFault> loadFault;  // the recording stopped there
 };
 

@@ -4,10 +4,18 @@
 #include <cstdio>
 
 #include "orvizil/camsub_camera_library.h"
-#include "record/hex_bytes.h"
+#include "scenario/hex_bytes.h"
+#include "scenario/scenario_words.h"
 
 namespace camsub::record {
 namespace {
+
+using namespace scenario;
+
+// One setting: "<word> <value>\n", or "<word>\n" without a value.
+std::string setting(std::string_view word, const std::string& value = {}) {
+    return std::string(word) + (value.empty() ? "" : " " + value) + "\n";
+}
 
 constexpr std::size_t kRecordSize = CAMSUB_DEVICE_RECORD_SIZE;
 
@@ -62,7 +70,9 @@ std::optional<std::int32_t> scenarioCount(const Recording& recording) {
 std::string kindOf(const Recording& recording, const std::string& exportName, std::string_view before,
                    std::string_view after) {
     const auto kind = recording.crashKinds.find(exportName);
-    return kind == recording.crashKinds.end() ? std::string() : std::string(before) + kind->second + std::string(after);
+    return kind == recording.crashKinds.end()
+               ? std::string()
+               : std::string(before) + std::string(crashKindName(kind->second)) + std::string(after);
 }
 
 }  // namespace
@@ -71,38 +81,38 @@ std::string scenarioText(const Recording& recording) {
     std::string out =
         "# " CAMSUB_CAMERA_LIBRARY_FILE() " as camsub-record found it. Beside the camera-library simulator,\n"
         "# as ORVIZIL_CAM.scenario, it makes the simulator answer the same.\n";
-    for (const std::string& name : recording.absent) out += "absent " + name + "\n";
+    for (const std::string& name : recording.absent) out += setting(kAbsent, name);
     const std::optional<std::int32_t> count = scenarioCount(recording);
     const std::size_t cameras = cameraCount(recording);
     if (recording.count && recording.pendingAnswers > 0) {
-        out += "pending " + std::to_string(recording.pendingAnswers) + "\n";
+        out += setting(kPending, std::to_string(recording.pendingAnswers));
     }
-    if (count) out += "count " + std::to_string(*count) + "\n";
+    if (count) out += setting(kCount, std::to_string(*count));
     const std::int32_t countAnswered = count.value_or(static_cast<std::int32_t>(cameras));
     if (recording.listCount && *recording.listCount != countAnswered) {
-        out += "list-count " + std::to_string(*recording.listCount) + "\n";
+        out += setting(kListCount, std::to_string(*recording.listCount));
     }
-    if (recording.listNull) out += "fault null-list\n";
+    if (recording.listNull) out += setting(kFault, std::string(kNullList));
     if (recordsWereRead(recording) && recording.records.size() != cameras * kRecordSize) {
-        out += "list-bytes " + std::to_string(recording.records.size()) + "\n";
+        out += setting(kListBytes, std::to_string(recording.records.size()));
     }
     for (std::size_t camera = 0; camera < cameras; ++camera) {
-        out += "camera\n";
+        out += setting(kCamera);
         const std::size_t at = camera * kRecordSize;
         if (at < recording.records.size()) {
             const std::size_t size = std::min(kRecordSize, recording.records.size() - at);
             if (size == kRecordSize) out += recordComment(recording.records.data() + at);
-            out += "  record " + hexBytes(recording.records.data() + at, size) + "\n";
+            out += "  " + setting(kRecord, hexBytes(recording.records.data() + at, size));
         }
         if (camera >= recording.devices.size()) continue;
         const DeviceAnswers& answers = recording.devices[camera];
-        if (answers.isUsb30) out += "  usb30 " + std::to_string(*answers.isUsb30) + "\n";
-        if (answers.pType) out += "  ptype " + std::to_string(*answers.pType) + "\n";
-        if (answers.ready) out += "  ready " + std::to_string(*answers.ready) + "\n";
+        if (answers.isUsb30) out += "  " + setting(kUsb30, std::to_string(*answers.isUsb30));
+        if (answers.pType) out += "  " + setting(kPType, std::to_string(*answers.pType));
+        if (answers.ready) out += "  " + setting(kReady, std::to_string(*answers.ready));
     }
     for (const auto& [name, fault] : recording.faults) {
-        out += std::string("fault ") + (fault == CallFault::Crash ? "crash " : "hang ") + name +
-               kindOf(recording, name, " ", "") + "\n";
+        out += setting(kFault, std::string(fault == CallFault::Crash ? kCrash : kHang) + " " + name +
+                                   kindOf(recording, name, " ", ""));
     }
     return out;
 }

@@ -2,22 +2,8 @@
 
 // What a worker process does with the camera library it has loaded: the
 // calls the subprogram makes, each announced on a line before it is made and
-// its answer on a line after, so that the recorder knows where a crash or a
-// hang happened. Every line goes out as it is written.
-//
-//   started              the worker runs (written before the library is loaded)
-//   loaded               the library is loaded
-//   not-loaded           the library could not be loaded
-//   absent NAME          an export the library lacks (list task)
-//   call NAME [DEVICE]   about to call NAME
-//   answer N             what the call returned
-//   list N set|null      ORVI_GetDeviceList's count and whether it set the pointer
-//   readable N           how many bytes of the wanted records can be read
-//   bytes HEX            the readable bytes of the record array, up to one record a line
-//   no-count             ORVI_GetDeviceNum still answered -1 after the last poll
-//   done                 the task ended normally; the worker may be ended now
-//   access N             just before the worker ends on an access violation: read (0),
-//                        write (1) or execute (8); the exception's code is its exit code
+// its answer on a line after (worker_protocol.h), so that the recorder knows
+// where a crash or a hang happened. Every line goes out as it is written.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,21 +3,9 @@
 #include <intrin.h>
 
 #include <stdexcept>
-#include <utility>
 
 namespace camlib {
 namespace {
-
-constexpr std::pair<std::string_view, CrashKind> kKinds[] = {
-    {"access-violation", CrashKind::AccessViolation},
-    {"read-violation", CrashKind::ReadViolation},
-    {"execute-violation", CrashKind::ExecuteViolation},
-    {"stack-overflow", CrashKind::StackOverflow},
-    {"illegal-instruction", CrashKind::IllegalInstruction},
-    {"divide-by-zero", CrashKind::DivideByZero},
-    {"breakpoint", CrashKind::Breakpoint},
-    {"cpp-exception", CrashKind::CppException},
-};
 
 // Writable data of this DLL: a jump here faults as an execution of memory
 // that holds no code, at an address inside this module.
@@ -37,17 +25,6 @@ int recurse(int depth) {
 }
 
 }  // namespace
-
-const char* const kCrashKindNames =
-    "access-violation, read-violation, execute-violation, stack-overflow, illegal-instruction, divide-by-zero, "
-    "breakpoint, cpp-exception";
-
-std::optional<CrashKind> crashKindNamed(std::string_view name) {
-    for (const auto& [kindName, kind] : kKinds) {
-        if (kindName == name) return kind;
-    }
-    return std::nullopt;
-}
 
 void crash(CrashKind kind) {
     volatile int* volatile nowhere = nullptr;

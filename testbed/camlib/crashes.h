@@ -1,28 +1,13 @@
 #pragma once
 
-// The ways a crash fault makes the simulator crash, each for real, inside
-// this DLL: what the scenario's "fault crash EXPORT KIND" asks for.
+// Each crash kind of a scenario's "fault crash EXPORT KIND", made for real
+// inside this DLL.
 
-#include <optional>
-#include <string_view>
+#include "scenario/crash_kind.h"
 
 namespace camlib {
 
-enum class CrashKind {
-    AccessViolation,     // a write to address 0 (the default)
-    ReadViolation,       // a read of address 0
-    ExecuteViolation,    // a jump into the DLL's own data, which is not executable
-    StackOverflow,       // recursion without end
-    IllegalInstruction,  // ud2
-    DivideByZero,        // an integer division by 0
-    Breakpoint,          // int3
-    CppException,        // a C++ exception thrown out of the export
-};
-
-// The kind a scenario names ("read-violation", ...); nullopt for an unknown name.
-std::optional<CrashKind> crashKindNamed(std::string_view name);
-// The names, as a scenario error lists them.
-extern const char* const kCrashKindNames;
+using camsub::scenario::CrashKind;
 
 // Does not return, except for a kind that fails to crash the host.
 void crash(CrashKind kind);

@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "orvizil/camsub_camera_library.h"
+#include "scenario/hex_bytes.h"
 
 namespace camlib {
 namespace {
 
-const char* const kExportNames[] = {CAMSUB_EXPORT_IS_USB30, CAMSUB_EXPORT_GET_PTYPE, CAMSUB_EXPORT_IS_CAMERA_READY,
-                                    CAMSUB_EXPORT_GET_DEVICE_NUM, CAMSUB_EXPORT_GET_DEVICE_LIST};
+using namespace camsub::scenario;
+
+const char* const kExportNames[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -115,7 +117,7 @@ private:
     bool parseLine(std::string_view line) {
         while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') return true;
+        if (line.empty() || line.front() == kComment) return true;
         const std::size_t keyEnd = std::min(line.find_first_of(" \t"), line.size());
         const std::string_view key = line.substr(0, keyEnd);
         std::string_view rest = line.substr(keyEnd);
@@ -124,48 +126,48 @@ private:
         const std::string_view value = trimBlanks(rest);
         constexpr std::int64_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
 
-        if (key == "camera") {
+        if (key == kCamera) {
             if (!value.empty()) return fail("camera takes no value");
             scenario_.cameras.emplace_back();
             return true;
         }
-        if (key == "pending") return number(key, value, scenario_.pendingAnswers, 0);
-        if (key == "count") {
+        if (key == kPending) return number(key, value, scenario_.pendingAnswers, 0);
+        if (key == kCount) {
             std::int32_t count = 0;
             if (!number(key, value, count, kMinInt32)) return false;
             scenario_.count = count;
             return true;
         }
-        if (key == "fault") return parseFault(value);
-        if (key == "announce-unload") {
+        if (key == kFault) return parseFault(value);
+        if (key == kAnnounceUnload) {
             if (!value.empty()) return fail("announce-unload takes no value");
             scenario_.announceUnload = true;
             return true;
         }
-        if (key == "absent" || key == "list-count" || key == "list-bytes") return parseLibrarySetting(key, value);
-        if (key == "ready" || key == "record") {
+        if (key == kAbsent || key == kListCount || key == kListBytes) return parseLibrarySetting(key, value);
+        if (key == kReady || key == kRecord) {
             Camera* camera = currentCamera(key);
             if (camera == nullptr) return false;
-            if (key == "ready") return number(key, value, camera->ready, kMinInt32);
+            if (key == kReady) return number(key, value, camera->ready, kMinInt32);
             if (fieldCameras_.count(scenario_.cameras.size() - 1) != 0) return fail("record follows a record field");
             return recordBytes(value, *camera);
         }
-        if (key == "name" || key == "sn" || key == "vendor" || key == "product" || key == "chuser" || key == "chiid" ||
-            key == "devtype" || key == "usb30" || key == "ptype") {
+        if (key == kName || key == kSerial || key == kVendor || key == kProduct || key == kChUser || key == kChiId ||
+            key == kDevType || key == kUsb30 || key == kPType) {
             Camera* camera = currentCamera(key);
             if (camera == nullptr) return false;
-            if (key != "usb30" && key != "ptype") {
+            if (key != kUsb30 && key != kPType) {
                 if (camera->record) return fail(std::string(key) + " on a camera given by record");
                 fieldCameras_.insert(scenario_.cameras.size() - 1);
             }
-            if (key == "name") return text(key, rest, camera->name, CAMSUB_RECORD_NAME_SIZE);
-            if (key == "sn") return text(key, rest, camera->serial, CAMSUB_RECORD_SN_SIZE);
-            if (key == "vendor") return number(key, value, camera->vendorId, 0);
-            if (key == "product") return number(key, value, camera->productId, 0);
-            if (key == "chuser") return number(key, value, camera->chUser, 0);
-            if (key == "chiid") return number(key, value, camera->chiId, 0);
-            if (key == "devtype") return number(key, value, camera->devType, 0);
-            if (key == "usb30") return number(key, value, camera->isUsb30, kMinInt32);
+            if (key == kName) return text(key, rest, camera->name, CAMSUB_RECORD_NAME_SIZE);
+            if (key == kSerial) return text(key, rest, camera->serial, CAMSUB_RECORD_SN_SIZE);
+            if (key == kVendor) return number(key, value, camera->vendorId, 0);
+            if (key == kProduct) return number(key, value, camera->productId, 0);
+            if (key == kChUser) return number(key, value, camera->chUser, 0);
+            if (key == kChiId) return number(key, value, camera->chiId, 0);
+            if (key == kDevType) return number(key, value, camera->devType, 0);
+            if (key == kUsb30) return number(key, value, camera->isUsb30, kMinInt32);
             return number(key, value, camera->pType, kMinInt32);
         }
         return fail("unknown setting \"" + std::string(key) + "\"");
@@ -174,14 +176,14 @@ private:
     // What a recording of a real library adds: exports it lacks, a list count
     // of its own, and a record array that ends early.
     bool parseLibrarySetting(std::string_view key, std::string_view value) {
-        if (key == "absent") {
+        if (key == kAbsent) {
             if (std::find(std::begin(kExportNames), std::end(kExportNames), value) == std::end(kExportNames)) {
                 return fail("absent needs an export name, not \"" + std::string(value) + "\"");
             }
             scenario_.absentExports.insert(std::string(value));
             return true;
         }
-        if (key == "list-count") {
+        if (key == kListCount) {
             std::int32_t count = 0;
             if (!number(key, value, count, std::numeric_limits<std::int32_t>::min())) return false;
             scenario_.listCount = count;
@@ -194,24 +196,13 @@ private:
         return true;
     }
 
-    // Pairs of hexadecimal digits, blanks allowed between the pairs.
     bool recordBytes(std::string_view value, Camera& camera) {
-        std::vector<unsigned char> bytes;
-        for (std::size_t i = 0; i < value.size();) {
-            if (isBlank(value[i])) {
-                ++i;
-                continue;
-            }
-            unsigned char byte = 0;
-            const auto [end, error] =
-                std::from_chars(value.data() + i, value.data() + std::min(i + 2, value.size()), byte, 16);
-            if (error != std::errc{} || end != value.data() + i + 2) {
-                return fail("record needs pairs of hexadecimal digits, not \"" + std::string(value.substr(i, 2)) +
-                            "\"");
-            }
-            bytes.push_back(byte);
-            i += 2;
+        HexReading reading = readHexBytes(value);
+        if (reading.wrongAt) {
+            return fail("record needs pairs of hexadecimal digits, not \"" +
+                        std::string(value.substr(*reading.wrongAt, 2)) + "\"");
         }
+        std::vector<unsigned char>& bytes = reading.bytes;
         if (bytes.size() > CAMSUB_DEVICE_RECORD_SIZE) {
             return fail("record is longer than " + std::to_string(CAMSUB_DEVICE_RECORD_SIZE) + " bytes");
         }
@@ -223,46 +214,46 @@ private:
         const std::size_t kindEnd = std::min(value.find_first_of(" \t"), value.size());
         const std::string_view kind = value.substr(0, kindEnd);
         const std::string_view argument = trimBlanks(value.substr(kindEnd));
-        if (kind == "null-list") {
+        if (kind == kNullList) {
             if (!argument.empty()) return fail("fault null-list takes nothing more");
             scenario_.nullList = true;
             return true;
         }
-        if (kind == "unterminated-name" || kind == "unterminated-sn") {
+        if (kind == kUnterminatedName || kind == kUnterminatedSerial) {
             std::uint16_t camera = 0;
             if (!number("the camera of fault " + std::string(kind), argument, camera, 0)) return false;
-            unterminated_.emplace(TextField{camera, kind == "unterminated-sn"}, currentLine_);
+            unterminated_.emplace(TextField{camera, kind == kUnterminatedSerial}, currentLine_);
             return true;
         }
-        if (kind == "crash") {
+        if (kind == kCrash) {
             // "crash EXPORT [KIND]": an export name has no blanks.
             const std::size_t nameEnd = std::min(argument.find_first_of(" \t"), argument.size());
             const std::string_view exportName = argument.substr(0, nameEnd);
             const std::string_view crashKind = trimBlanks(argument.substr(nameEnd));
             const std::optional<CrashKind> named = crashKindNamed(crashKind);
             if (!crashKind.empty() && !named) {
-                return fail("fault crash takes a kind of " + std::string(kCrashKindNames) + ", not \"" +
-                            std::string(crashKind) + "\"");
+                return fail("fault crash takes a kind of " + crashKindNames() + ", not \"" + std::string(crashKind) +
+                            "\"");
             }
             if (!parseCrashOrHang(kind, exportName)) return false;
-            scenario_.crashKinds[std::string(exportName)] = named.value_or(CrashKind::AccessViolation);
+            scenario_.crashKinds[std::string(exportName)] = named.value_or(kDefaultCrashKind);
             return true;
         }
-        if (kind == "hang") return parseCrashOrHang(kind, argument);
+        if (kind == kHang) return parseCrashOrHang(kind, argument);
         return fail("unknown fault \"" + std::string(kind) +
                     "\" (null-list, unterminated-name, unterminated-sn, crash, hang)");
     }
 
     bool parseCrashOrHang(std::string_view kind, std::string_view argument) {
         // A crash in the unload is caught by the loader, not reliably a crash of the host.
-        const bool unload = kind == "hang" && argument == kUnloadFault;
+        const bool unload = kind == kHang && argument == kUnloadFault;
         const bool known =
             unload || std::find(std::begin(kExportNames), std::end(kExportNames), argument) != std::end(kExportNames);
         if (!known) {
-            return fail("fault " + std::string(kind) + " needs an export name" + (kind == "hang" ? " or unload" : "") +
+            return fail("fault " + std::string(kind) + " needs an export name" + (kind == kHang ? " or unload" : "") +
                         ", not \"" + std::string(argument) + "\"");
         }
-        scenario_.faults[std::string(argument)] = kind == "crash" ? Fault::Crash : Fault::Hang;
+        scenario_.faults[std::string(argument)] = kind == kCrash ? Fault::Crash : Fault::Hang;
         return true;
     }
 
@@ -284,7 +275,7 @@ std::optional<Fault> Scenario::faultOf(std::string_view name) const {
 
 CrashKind Scenario::crashKindOf(std::string_view name) const {
     const auto found = crashKinds.find(std::string(name));
-    return found == crashKinds.end() ? CrashKind::AccessViolation : found->second;
+    return found == crashKinds.end() ? kDefaultCrashKind : found->second;
 }
 
 camsub::testbed::Result<Scenario> parseScenario(std::string_view text) { return Parser().parse(text); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crashes.h"
+#include "scenario/scenario_words.h"
 #include "toolkit/result.h"
 
 namespace camlib {
@@ -38,7 +39,7 @@ enum class Fault { Crash, Hang };
 
 // What a hang fault names besides an export: the library's unload (DllMain's
 // DLL_PROCESS_DETACH).
-inline constexpr std::string_view kUnloadFault = "unload";
+inline constexpr std::string_view kUnloadFault = camsub::scenario::kUnload;
 
 struct Scenario {
     std::int32_t pendingAnswers = 0;    // ORVI_GetDeviceNum answers -1 this often first

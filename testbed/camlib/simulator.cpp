@@ -8,7 +8,9 @@
 #include "toolkit/line_log.h"
 #include "orvizil/camsub_camera_library.h"
 #include "winapi/module_path.h"
+#include "scenario/scenario_words.h"
 #include "winapi/scoped_handle.h"
+#include "winapi/wide_text.h"
 
 namespace camlib {
 namespace {
@@ -45,7 +47,7 @@ void writeStandardHandle(DWORD which, std::string_view text) {
 // cameras without a report.
 std::optional<camsub::testbed::Result<std::string>> readScenarioFile() {
     if (state().folder.empty()) return std::nullopt;
-    const std::wstring path = besideTheDll(L"ORVIZIL_CAM.scenario");
+    const std::wstring path = besideTheDll(camsub::winapi::toWide(camsub::scenario::kScenarioFile).c_str());
     const camsub::winapi::ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,6 +1,6 @@
 #include "toolkit/command_line.h"
 
-#include "client/command_line.h"
+#include "process/command_line.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::testbed {
@@ -8,7 +8,7 @@ namespace camsub::testbed {
 std::wstring buildCommandLine(const std::filesystem::path& program, const std::vector<std::wstring>& arguments) {
     std::vector<std::u16string> texts;
     for (const std::wstring& argument : arguments) texts.push_back(winapi::fromWide(argument));
-    return winapi::toWide(client::buildCommandLine(winapi::fromWide(program.wstring()), texts));
+    return winapi::toWide(process::buildCommandLine(winapi::fromWide(program.wstring()), texts));
 }
 
 }  // namespace camsub::testbed

@@ -1,6 +1,6 @@
 #pragma once
 
-// The quoting of camsub_client (client/command_line.h) for the stand-ins' wide texts.
+// The quoting of camsub_client (process/command_line.h) for the stand-ins' wide texts.
 
 #include <filesystem>
 #include <string>

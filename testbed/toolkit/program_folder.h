@@ -1,9 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
-#include "client/win32/module_folder.h"
 #include "orvizil/camsub_block.h"
+#include "winapi/paths.h"
 
 namespace camsub::testbed {
 
@@ -11,6 +12,6 @@ namespace camsub::testbed {
 inline constexpr std::wstring_view kSubprogramFile = CAMSUB_SUBPROGRAM_FILE(L);
 
 // The folder of the running executable: the build's or the installation's bin.
-using client::programFolder;
+inline std::filesystem::path programFolder() { return winapi::ownFolder(); }
 
 }  // namespace camsub::testbed

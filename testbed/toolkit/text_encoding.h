@@ -17,7 +17,7 @@ std::string concat(const Parts&... parts) {
     return out;
 }
 
-// UTF-16 to UTF-8 (src/text): an unpaired surrogate becomes U+FFFD.
+// UTF-16 to UTF-8 (src/lib/text): an unpaired surrogate becomes U+FFFD.
 std::string toUtf8(std::wstring_view text);
 std::string toUtf8(std::u16string_view text);
 std::wstring fromUtf8(std::string_view text);

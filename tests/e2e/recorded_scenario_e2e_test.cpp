@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera_e2e_fixture.h"
-#include "record/hex_bytes.h"
+#include "scenario/hex_bytes.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::e2e {
@@ -20,7 +20,7 @@ namespace {
 const char* const kExports[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
 std::string hexOf(std::string_view bytes) {
-    return record::hexBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return scenario::hexBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // A whole record: vendor 0x0102, product 0x0304, ChiID 5, nDevType 6, chUser 7.

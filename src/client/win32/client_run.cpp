@@ -7,16 +7,16 @@
 #include <optional>
 
 #include "client/block_decoding.h"
-#include "client/command_line.h"
 #include "client/run_plan.h"
 #include "client/run_report.h"
 #include "client/win32/client_block.h"
-#include "client/win32/module_folder.h"
 #include "client/win32/process_image.h"
-#include "client/win32/process_runner.h"
-#include "client/win32/system_error.h"
 #include "orvizil/camsub_block.h"
+#include "process/command_line.h"
+#include "process/win32/process_runner.h"
+#include "process/win32/system_error.h"
 #include "text/utf8.h"
+#include "winapi/paths.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::client {
@@ -57,9 +57,9 @@ std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWO
         if (block.own) return block;
         if (error != ERROR_ALREADY_EXISTS) break;
     }
-    failure =
-        "the block \"" + utf8(block.name) + "\" could not be created: " +
-        (error == ERROR_ALREADY_EXISTS ? std::string("a mapping of that name exists already") : systemErrorText(error));
+    failure = "the block \"" + utf8(block.name) + "\" could not be created: " +
+              (error == ERROR_ALREADY_EXISTS ? std::string("a mapping of that name exists already")
+                                             : process::systemErrorText(error));
     return std::nullopt;
 }
 
@@ -79,11 +79,11 @@ RunReport runClient(const CamsubClientRequest& request) {
     const std::optional<RunBlock> block = makeBlock(plan, failure, error);
     if (!block) return refuse(CAMSUB_CLIENT_BLOCK_NOT_CREATED, failure, error);
 
-    ProcessRequest process;
-    process.program =
-        plan.subprogram ? winapi::toWide(*plan.subprogram) : (programFolder() / CAMSUB_SUBPROGRAM_FILE(L)).wstring();
-    process.commandLine = winapi::toWide(
-        buildCommandLine(winapi::fromWide(process.program), argumentsFor(plan, winapi::fromWide(block->name))));
+    process::ProcessRequest process;
+    process.program = plan.subprogram ? winapi::toWide(*plan.subprogram)
+                                      : winapi::join(winapi::ownFolder(), CAMSUB_SUBPROGRAM_FILE(L));
+    process.commandLine = winapi::toWide(process::buildCommandLine(winapi::fromWide(process.program),
+                                                                   argumentsFor(plan, winapi::fromWide(block->name))));
     if (plan.workingDirectory) process.workingDirectory = winapi::toWide(*plan.workingDirectory);
     process.timeoutMs = plan.timeoutMs;
     if (request.onOutput != nullptr) {
@@ -104,11 +104,12 @@ RunReport runClient(const CamsubClientRequest& request) {
         if (request.onTimeout != nullptr) request.onTimeout(request.onTimeoutContext, handle, processId);
     };
 
-    report.process = runProcess(process);
+    report.process = process::runProcess(process);
     report.end = classifyEnd(report.process);
     if (report.end == CAMSUB_CLIENT_CRASHED) report.crash = readFaultLine(report.process.errorOutput);
     report.message = describeEnd(report.end, report.process, plan.timeoutMs, report.crash);
-    report.commandLine = report.process.end == ProcessEnd::NotStarted ? std::string() : utf8(process.commandLine);
+    report.commandLine =
+        report.process.end == process::ProcessEnd::NotStarted ? std::string() : utf8(process.commandLine);
     report.blockName = utf8(block->name);
     // A block the subprogram never reached holds nothing of this run.
     if (report.end != CAMSUB_CLIENT_NOT_STARTED && report.end != CAMSUB_CLIENT_BLOCK_NOT_OPENED &&

@@ -10,7 +10,7 @@ namespace camsub::client {
 namespace {
 
 // Another process's image: offsets from its base, up to its size.
-class ProcessImage final : public doctor::ByteSource {
+class ProcessImage final : public pe::ByteSource {
 public:
     ProcessImage(HANDLE process, std::uintptr_t base, std::uint64_t size)
         : process_(process), base_(base), size_(size) {}

@@ -10,7 +10,9 @@
 #include "doctor/win32/installation_probe.h"
 #include "doctor/win32/paths.h"
 #include "text/utf8.h"
+#include "winapi/error_mode.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void write(std::FILE* stream, std::u16string_view text) {
 int wmain(int argc, wchar_t** argv) {
     using namespace camsub::doctor;
     // A DLL that cannot be found must not stop the doctor with a dialog box.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    ::SetErrorMode(camsub::winapi::kNoLoadDialogs);
 
     std::vector<std::u16string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
@@ -42,9 +44,9 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     const std::wstring folder = parsed.arguments.folder.empty()
-                                    ? win32::ownFolder()
-                                    : win32::fullPath(camsub::winapi::toWide(parsed.arguments.folder));
-    if (!win32::isFolder(folder)) {
+                                    ? camsub::winapi::ownFolder()
+                                    : win32::fullFolder(camsub::winapi::toWide(parsed.arguments.folder));
+    if (!camsub::winapi::isFolder(folder)) {
         write(stderr, u"camsub-doctor: not a folder: " + camsub::winapi::fromWide(folder) + u"\n" +
                           std::u16string(kDoctorUsage) + u"\n");
         return kWrongArguments;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace camsub::doctor::win32 {
 
@@ -28,17 +29,12 @@ bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
     return true;
 }
 
-bool isFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 ExaminedFile examineFile(const std::wstring& path) {
     ExaminedFile file;
     file.path = winapi::fromWide(path);
-    if (!isFile(path)) return file;
+    if (!winapi::isFile(path)) return file;
     FileByteSource source(path);
-    file.pe = source.opened() ? readPeImage(source) : PeReadResult{PeDefect::Unreadable, {}};
+    file.pe = source.opened() ? pe::readPeImage(source) : pe::PeReadResult{pe::PeDefect::Unreadable, {}};
     return file;
 }
 

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "doctor/byte_source.h"
 #include "doctor/installation_facts.h"
+#include "pe/byte_source.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::doctor::win32 {
 
-class FileByteSource final : public ByteSource {
+class FileByteSource final : public pe::ByteSource {
 public:
     explicit FileByteSource(const std::wstring& path);
     bool opened() const { return file_.valid(); }
@@ -24,9 +24,6 @@ private:
     winapi::ScopedFileHandle file_;
     std::uint64_t size_ = 0;
 };
-
-// True when `path` names a file (not a folder).
-bool isFile(const std::wstring& path);
 
 // Reads what the PE reader finds in the file at `path`; the defect Missing
 // when there is no such file.

@@ -12,6 +12,7 @@
 #include "doctor/win32/search_rule.h"
 #include "doctor/win32/system_probes.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace camsub::doctor::win32 {
 namespace {
@@ -25,7 +26,7 @@ LoadFacts loadCheck(const InstallationFacts& facts, const std::wstring& folder) 
     }
     // The bare name is searched in this process's own folder: only there is it
     // the subprogram's folder.
-    if (!sameFolder(folder, ownFolder())) return {LoadCheck::SkippedOtherFolder, 0, {}};
+    if (!sameFolder(folder, winapi::ownFolder())) return {LoadCheck::SkippedOtherFolder, 0, {}};
     return loadCameraLibrary();
 }
 
@@ -40,8 +41,8 @@ void findUnusedCopies(InstallationFacts& facts, std::wstring_view file, const st
         if (std::any_of(searched.begin(), searched.end(), same) || std::any_of(seen.begin(), seen.end(), same))
             continue;
         seen.push_back(candidate);
-        const std::wstring path = join(fullPath(candidate), file);
-        if (isFile(path)) facts.unusedCopies.push_back(winapi::fromWide(path));
+        const std::wstring path = winapi::join(fullFolder(candidate), file);
+        if (winapi::isFile(path)) facts.unusedCopies.push_back(winapi::fromWide(path));
     }
 }
 
@@ -52,7 +53,7 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     facts.doctorMachine = doctorMachine();
     facts.folder = winapi::fromWide(folder);
 
-    const std::wstring subprogramPath = join(folder, winapi::toWide(kSubprogramFile));
+    const std::wstring subprogramPath = winapi::join(folder, winapi::toWide(kSubprogramFile));
     facts.subprogram = examineFile(subprogramPath);
     if (facts.subprogram.present()) facts.subprogramVersion = fileVersion(subprogramPath);
     // A subprogram that cannot be read is taken to be of the doctor's own architecture.
@@ -61,7 +62,7 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
 
     const SearchRule rule = subprogramSearchRule(folder, machine);
     const std::wstring libraryFile = winapi::toWide(kCameraLibraryFile);
-    std::wstring libraryPath = join(folder, libraryFile);
+    std::wstring libraryPath = winapi::join(folder, libraryFile);
     facts.libraryPlace = rule.find(libraryFile, &libraryPath);
     facts.library = examineFile(libraryPath);
     if (facts.library.pe.headersRead()) {
@@ -73,7 +74,7 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
     }
     if (load) facts.load = loadCheck(facts, folder);
 
-    facts.mainApplication = examineFile(join(folder, winapi::toWide(kMainApplicationFile)));
+    facts.mainApplication = examineFile(winapi::join(folder, winapi::toWide(kMainApplicationFile)));
 
     std::vector<std::wstring> librarySearched{folder};
     if (!rule.systemFolder.empty()) librarySearched.push_back(rule.systemFolder);

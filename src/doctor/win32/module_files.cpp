@@ -6,22 +6,22 @@
 #include <memory>
 #include <type_traits>
 
-#include "doctor/dll_names.h"
 #include "doctor/side_by_side.h"
 #include "doctor/win32/file_byte_source.h"
-#include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
+#include "pe/dll_names.h"
 #include "text/utf8.h"
 #include "winapi/system_function.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace camsub::doctor::win32 {
 
-PeReadResult SystemModuleFiles::read(const std::u16string& path) { return examineFile(winapi::toWide(path)).pe; }
+pe::PeReadResult SystemModuleFiles::read(const std::u16string& path) { return examineFile(winapi::toWide(path)).pe; }
 
 DllPlace SystemModuleFiles::apiSet(std::string_view dll) { return askSystemForApiSet(dll); }
 
-std::u16string SystemModuleFiles::sideBySide(const AssemblyIdentity& assembly, std::string_view dll,
+std::u16string SystemModuleFiles::sideBySide(const pe::AssemblyIdentity& assembly, std::string_view dll,
                                              std::uint16_t machine) {
     // Only looked at, never changed: the folder names, then the one file.
     const std::string prefix = storeFolderPrefix(assembly, machine);
@@ -29,9 +29,9 @@ std::u16string SystemModuleFiles::sideBySide(const AssemblyIdentity& assembly, s
     wchar_t windows[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) return {};
-    const std::wstring store = join(std::wstring(windows, length), L"WinSxS");
+    const std::wstring store = winapi::join(std::wstring(windows, length), L"WinSxS");
     // The prefix holds only letters, digits and ".-_": no wildcard and no separator.
-    const std::wstring pattern = join(store, winapi::toWide(widenBytes(prefix)) + L"*");
+    const std::wstring pattern = winapi::join(store, winapi::toWide(pe::widenBytes(prefix)) + L"*");
     WIN32_FIND_DATAW found{};
     const winapi::ScopedFindHandle search(
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0));
@@ -47,8 +47,9 @@ std::u16string SystemModuleFiles::sideBySide(const AssemblyIdentity& assembly, s
         }
     } while (folders.size() < kMaxVersions && ::FindNextFileW(search.get(), &found));
     for (const std::string& folder : storeFoldersOf(assembly, machine, folders)) {
-        const std::wstring path = join(join(store, wideNames[folder]), winapi::toWide(widenBytes(dll)));
-        if (isFile(path)) return winapi::fromWide(path);
+        const std::wstring path =
+            winapi::join(winapi::join(store, wideNames[folder]), winapi::toWide(pe::widenBytes(dll)));
+        if (winapi::isFile(path)) return winapi::fromWide(path);
     }
     return {};
 }

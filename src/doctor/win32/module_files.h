@@ -13,9 +13,10 @@ namespace camsub::doctor::win32 {
 
 class SystemModuleFiles final : public ModuleFiles {
 public:
-    PeReadResult read(const std::u16string& path) override;
+    pe::PeReadResult read(const std::u16string& path) override;
     DllPlace apiSet(std::string_view dll) override;
-    std::u16string sideBySide(const AssemblyIdentity& assembly, std::string_view dll, std::uint16_t machine) override;
+    std::u16string sideBySide(const pe::AssemblyIdentity& assembly, std::string_view dll,
+                              std::uint16_t machine) override;
 };
 
 // The file names of the system's KnownDLLs (read only); empty when the

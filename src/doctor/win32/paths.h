@@ -7,14 +7,11 @@
 
 namespace camsub::doctor::win32 {
 
-std::wstring fullPath(const std::wstring& path);
-std::wstring ownFolder();
+std::wstring fullFolder(const std::wstring& path);
 std::wstring currentFolder();
 // The folders listed in PATH, in order, quotes removed, empty entries left out.
 std::vector<std::wstring> pathFolders();
-// Compared as the file system does: case-insensitively, after fullPath.
+// Compared as the file system does: case-insensitively, after fullFolder.
 bool sameFolder(const std::wstring& a, const std::wstring& b);
-bool isFolder(const std::wstring& path);
-std::wstring join(const std::wstring& folder, std::wstring_view name);
 
 }  // namespace camsub::doctor::win32

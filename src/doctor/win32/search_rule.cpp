@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "doctor/dll_names.h"
 #include "doctor/win32/file_byte_source.h"
-#include "doctor/win32/paths.h"
+#include "pe/dll_names.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"
 #include "winapi/wide_text.h"
+#include "winapi/paths.h"
 
 namespace camsub::doctor::win32 {
 namespace {
@@ -41,10 +41,10 @@ DllPlace askSystemForApiSet(std::string_view dll) {
         winapi::systemFunction<ApiSetQueryApiSetPresenceFunction>(ntdll.get(), "ApiSetQueryApiSetPresence");
     if (query == nullptr) return DllPlace::ApiSetUnverified;
     // The contract's name, without the file extension (in any case).
-    const std::string_view contract = dll.size() > 4 && equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll")
+    const std::string_view contract = dll.size() > 4 && pe::equalIgnoringAsciiCase(dll.substr(dll.size() - 4), ".dll")
                                           ? dll.substr(0, dll.size() - 4)
                                           : dll;
-    std::wstring wide = winapi::toWide(widenBytes(contract));
+    std::wstring wide = winapi::toWide(pe::widenBytes(contract));
     UNICODE_STRING text{};
     text.Buffer = wide.data();
     text.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
@@ -77,7 +77,8 @@ std::wstring systemFolderFor(std::uint16_t machine) {
     if (machine == IMAGE_FILE_MACHINE_AMD64 && !doctorIs64) {
         // A 32-bit process sees the 64-bit system folder only under this alias.
         const std::wstring windows = systemText(::GetSystemWindowsDirectoryW);
-        if (!windows.empty() && isFolder(join(windows, L"Sysnative"))) return join(windows, L"Sysnative");
+        if (!windows.empty() && winapi::isFolder(winapi::join(windows, L"Sysnative")))
+            return winapi::join(windows, L"Sysnative");
     }
     return systemText(::GetSystemDirectoryW);
 }
@@ -86,8 +87,8 @@ DllPlace SearchRule::find(const std::wstring& file, std::wstring* foundAt) const
     for (const auto& [searched, place] :
          {std::pair{&folder, DllPlace::Folder}, std::pair{&systemFolder, DllPlace::SystemFolder}}) {
         if (searched->empty()) continue;
-        const std::wstring path = join(*searched, file);
-        if (isFile(path)) {
+        const std::wstring path = winapi::join(*searched, file);
+        if (winapi::isFile(path)) {
             if (foundAt != nullptr) *foundAt = path;
             return place;
         }

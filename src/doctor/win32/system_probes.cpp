@@ -7,13 +7,13 @@
 #include "orvizil/camsub_main_application.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"
+#include "winapi/system_message.h"
 
 namespace camsub::doctor::win32 {
 
 LoadFacts loadCameraLibrary() {
     LoadFacts facts;
-    const winapi::ScopedModule library(
-        ::LoadLibraryExW(winapi::toWide(kCameraLibraryFile).c_str(), nullptr, winapi::kCameraLibrarySearchFlags));
+    const winapi::ScopedModule library = winapi::loadCameraLibrary();
     if (library.valid()) {
         facts.check = LoadCheck::Loaded;
         return facts;
@@ -25,15 +25,9 @@ LoadFacts loadCameraLibrary() {
 }
 
 std::u16string systemMessage(std::uint32_t code, std::u16string_view subject) {
-    wchar_t buffer[512] = {};
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                    buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
-    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' || buffer[length - 1] == L' ')) {
-        --length;
-    }
     // Inserts are left alone when formatting (their kinds are unknown here);
     // the first, where a message has one, names the file.
-    std::u16string message = winapi::fromWide(std::wstring_view(buffer, length));
+    std::u16string message = winapi::fromWide(winapi::systemMessage(code));
     for (std::size_t at = message.find(u"%1"); at != std::u16string::npos;
          at = message.find(u"%1", at + subject.size())) {
         message.replace(at, 2, subject);

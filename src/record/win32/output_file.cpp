@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "winapi/module_path.h"
 #include "winapi/scoped_handle.h"
 
 namespace camsub::record::win32 {
@@ -21,19 +18,6 @@ std::string why(DWORD error) {
 }
 
 }  // namespace
-
-std::wstring folderOf(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator);
-}
-
-std::wstring fullPath(const std::wstring& path) {
-    std::vector<wchar_t> buffer(winapi::kLongestPath);
-    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    return length == 0 || length >= buffer.size() ? path : std::wstring(buffer.data(), length);
-}
-
-bool fileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string writeFile(const std::wstring& path, std::string_view contents, bool replace) {
     const winapi::ScopedFileHandle file(::CreateFileW(

@@ -1,15 +1,11 @@
 #pragma once
 
-// The recorder's own paths and its output file.
+// The recorder's output file.
 
 #include <string>
 #include <string_view>
 
 namespace camsub::record::win32 {
-
-std::wstring folderOf(const std::wstring& path);
-std::wstring fullPath(const std::wstring& path);
-bool fileExists(const std::wstring& path);
 
 // Writes `contents` to a new file at `path`, or over an existing one when
 // `replace`; empty on success, else why not.

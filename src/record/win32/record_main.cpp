@@ -5,18 +5,24 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "record/record_arguments.h"
 #include "record/recording.h"
+#include "record/worker_protocol.h"
+#include "scenario/scenario_words.h"
 #include "record/scenario_text.h"
 #include "record/win32/output_file.h"
 #include "record/win32/worker_library.h"
 #include "record/win32/worker_process.h"
 #include "text/utf8.h"
+#include "winapi/error_mode.h"
 #include "winapi/module_path.h"
+#include "winapi/paths.h"
 #include "winapi/wide_text.h"
 
 namespace {
@@ -28,18 +34,24 @@ constexpr int kLibraryNotLoaded = 3;
 constexpr int kNotWritten = 4;
 constexpr int kWorkerNotStarted = 5;
 constexpr int kWrongArguments = 64;
+// A worker's lines say how its task went; its exit code says nothing more,
+// and is never the C runtime's abort's.
+constexpr int kWorkerEnded = 0;
 
 void write(std::FILE* stream, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
 
 std::string utf8(const std::wstring& text) { return camsub::encodeUtf8(camsub::winapi::fromWide(text)); }
+
+// Where a worker's lines go: the pipe its recorder handed on, or, for a
+// worker started by hand, the standard output.
+HANDLE protocolPipe = nullptr;
 
 // Each line straight to the handle, so that every line written before a
 // crash of the library has reached the recorder.
 void writeLine(std::string_view line) {
     const std::string withEnd = std::string(line) + "\n";
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), withEnd.data(), static_cast<DWORD>(withEnd.size()), &written,
-                nullptr);
+    ::WriteFile(protocolPipe, withEnd.data(), static_cast<DWORD>(withEnd.size()), &written, nullptr);
 }
 
 // A crash of the library ends the worker at once with the exception's code,
@@ -50,27 +62,32 @@ LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 1 &&
         record.ExceptionInformation[0] <= 9) {
-        char line[] = "access 0\n";
-        line[7] = static_cast<char>('0' + record.ExceptionInformation[0]);
+        std::array<char, protocol::kAccess.size() + 3> line{};
+        std::copy(protocol::kAccess.begin(), protocol::kAccess.end(), line.begin());
+        line[line.size() - 3] = ' ';
+        line[line.size() - 2] = static_cast<char>('0' + record.ExceptionInformation[0]);
+        line[line.size() - 1] = '\n';
         DWORD written = 0;
-        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
+        ::WriteFile(protocolPipe, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
     ::TerminateProcess(::GetCurrentProcess(), record.ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 int runWorker(const WorkerTask& task) {
+    protocolPipe = task.protocolPipe != 0 ? reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(task.protocolPipe))
+                                          : ::GetStdHandle(STD_OUTPUT_HANDLE);
     // From here on the recorder's time-out runs.
-    writeLine("started");
+    writeLine(protocol::kStarted);
     ::SetUnhandledExceptionFilter(endOnUnhandledException);
     const auto library = win32::loadCameraLibrary();
     if (library == nullptr) {
-        writeLine("not-loaded");
-        return kLibraryNotLoaded;
+        writeLine(protocol::kNotLoaded);
+        return kWorkerEnded;
     }
-    writeLine("loaded");
+    writeLine(protocol::kLoaded);
     runWorkerTask(task, *library, writeLine);
-    return kRecorded;
+    return kWorkerEnded;
 }
 
 int record(const RecordArguments& arguments) {
@@ -80,10 +97,12 @@ int record(const RecordArguments& arguments) {
         write(stderr, "camsub-record: its own path cannot be had\n");
         return kWorkerNotStarted;
     }
-    const std::wstring out = arguments.out.empty() ? win32::folderOf(program) + L"\\ORVIZIL_CAM.scenario"
-                                                   : win32::fullPath(camsub::winapi::toWide(arguments.out));
+    const std::wstring out = arguments.out.empty()
+                                 ? camsub::winapi::join(camsub::winapi::folderOf(program),
+                                                        camsub::winapi::toWide(camsub::scenario::kScenarioFile))
+                                 : camsub::winapi::fullPath(camsub::winapi::toWide(arguments.out));
     // Refused before the library is touched: nothing is recorded for nothing.
-    if (!arguments.force && win32::fileExists(out)) {
+    if (!arguments.force && (camsub::winapi::isFile(out) || camsub::winapi::isFolder(out))) {
         write(stderr, "camsub-record: " + utf8(out) + " exists; give --force to overwrite it\n");
         return kNotWritten;
     }
@@ -100,7 +119,7 @@ int record(const RecordArguments& arguments) {
     }
     if (!recording.loaded) {
         write(stderr, "camsub-record: " CAMSUB_CAMERA_LIBRARY_FILE() " could not be loaded from " +
-                          utf8(win32::folderOf(program)) + " or the system folders\n");
+                          utf8(camsub::winapi::folderOf(program)) + " or the system folders\n");
         return kLibraryNotLoaded;
     }
     if (arguments.maskSerials) maskSerials(recording);
@@ -116,7 +135,7 @@ int record(const RecordArguments& arguments) {
 
 int wmain(int argc, wchar_t** argv) {
     // A DLL that cannot be found must not stop the recorder with a dialog box.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+    ::SetErrorMode(camsub::winapi::kNoDialogs);
     std::vector<std::u16string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
     const ParsedArguments parsed = parseRecordArguments(arguments);

@@ -48,8 +48,7 @@ private:
 }  // namespace
 
 std::unique_ptr<WorkerLibrary> loadCameraLibrary() {
-    winapi::ScopedModule module(
-        ::LoadLibraryExW(CAMSUB_CAMERA_LIBRARY_FILE(L), nullptr, winapi::kCameraLibrarySearchFlags));
+    winapi::ScopedModule module = winapi::loadCameraLibrary();
     if (!module.valid()) return nullptr;
     return std::make_unique<Win32WorkerLibrary>(std::move(module));
 }

@@ -6,12 +6,39 @@
 // library starts may do. Each first prints a line, so a test can see that
 // output written before the fault still reaches the parent. Other arguments
 // (the "-s NAME" the parent adds) are ignored.
+//
+// Given a handle's value as its second argument: "talk HANDLE" writes
+// numbered lines to that pipe, each between pieces of text without a line
+// end on its standard output and error, then "done" and hangs; "talk-then-flood
+// HANDLE" writes one line there and then its standard output full for ever;
+// "inherited HANDLE" ends with 10 when the handle is a signalled object in it,
+// 11 when it is not. "flood-forever" writes its standard output full for ever.
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <string_view>
+
+namespace {
+
+HANDLE handleIn(const wchar_t* value) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(value, nullptr, 10)));
+}
+
+void writeTo(HANDLE handle, std::string_view bytes) {
+    DWORD written = 0;
+    ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+[[noreturn]] void floodForever() {
+    const std::string line(1023, 'x');
+    for (;;) std::printf("%s\n", line.c_str());
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* fault = argc > 1 ? argv[1] : L"";
@@ -30,6 +57,25 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 0; i < 8192; ++i) std::printf("%s\n", line.c_str());
         return 0;
     }
+    if (std::wcscmp(fault, L"flood-forever") == 0) floodForever();
+    if (argc > 2 && std::wcscmp(fault, L"talk") == 0) {
+        const HANDLE pipe = handleIn(argv[2]);
+        for (int i = 0; i < 200; ++i) {
+            std::fputs("library text without a line end", stdout);
+            std::fflush(stdout);
+            std::fputs("more of it", stderr);
+            writeTo(pipe, "answer " + std::to_string(i) + "\n");
+        }
+        writeTo(pipe, "done\n");
+        for (;;) ::Sleep(INFINITE);
+    }
+    if (argc > 2 && std::wcscmp(fault, L"talk-then-flood") == 0) {
+        writeTo(handleIn(argv[2]), "started\n");
+        floodForever();
+    }
+    if (argc > 2 && std::wcscmp(fault, L"inherited") == 0) {
+        return ::WaitForSingleObject(handleIn(argv[2]), 0) == WAIT_OBJECT_0 ? 10 : 11;
+    }
     if (std::wcscmp(fault, L"leave-pipe-open") == 0) {
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -47,6 +93,9 @@ int wmain(int argc, wchar_t** argv) {
         ::CloseHandle(started.hProcess);
         return 0;
     }
-    std::fputs("usage: camsub-e2e-misbehaving-child hang|crash|flood|leave-pipe-open\n", stderr);
+    std::fputs(
+        "usage: camsub-e2e-misbehaving-child hang|crash|flood|flood-forever|leave-pipe-open|talk HANDLE|"
+        "talk-then-flood HANDLE|inherited HANDLE\n",
+        stderr);
     return 3;
 }

@@ -67,15 +67,15 @@ void reportStartRetry(std::string_view what, std::string_view failure) {
 
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                      const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
-    client::ProcessRequest request;
+    process::ProcessRequest request;
     request.program = program.wstring();
     request.commandLine = testbed::buildCommandLine(program, arguments);
     request.workingDirectory = workingDirectory.wstring();
     request.timeoutMs = static_cast<std::uint32_t>(timeout.count());
-    RunResult result = client::runProcess(request);
+    RunResult result = process::runProcess(request);
     if (result.end == ChildEnd::NotStarted && result.systemError == kStartDiedInEmulator) {
         reportStartRetry(program.filename().string(), result.failure);
-        result = client::runProcess(request);
+        result = process::runProcess(request);
     }
     if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
     return result;

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/win32/process_runner.h"
 #include "orvizil/camsub_block.h"
+#include "process/win32/process_runner.h"
 #include "toolkit/parent_block.h"
 #include "toolkit/program_folder.h"
 
@@ -33,10 +33,10 @@ using testbed::BlockRequest;
 using testbed::MappingKind;
 using testbed::ParentBlock;
 // The programs are started by camsub_client's runner, as its own runs are.
-using ChildEnd = client::ProcessEnd;
-using client::processEndName;
+using ChildEnd = process::ProcessEnd;
+using process::processEndName;
 // end, exitCode, output (stdout bytes), errorOutput (stderr bytes), failure.
-using RunResult = client::ProcessResult;
+using RunResult = process::ProcessResult;
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{20000};
 inline constexpr std::wstring_view kSubprogram = testbed::kSubprogramFile;

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "client/run_note_reading.h"
-#include "doctor/pe_builder.h"
 #include "orvizil/camsub_run_note.h"
+#include "pe/pe_builder.h"
 
 namespace camsub::client {
 namespace {
 
-using doctor::test::buildPe;
-using doctor::test::ImageRequest;
-using doctor::test::PeBytes;
+using pe::test::buildPe;
+using pe::test::ImageRequest;
+using pe::test::PeBytes;
 
 // The process's memory: the image as the loader laid it out, and a range
 // whose pages cannot be read.
-class FakeMemory final : public doctor::ByteSource {
+class FakeMemory final : public pe::ByteSource {
 public:
     std::vector<std::uint8_t> bytes;
     std::uint64_t unreadableFrom = UINT64_MAX;

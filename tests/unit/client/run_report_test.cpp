@@ -14,6 +14,11 @@
 namespace camsub::client {
 namespace {
 
+using process::isExceptionCode;
+using process::kTerminatedExitCode;
+using process::ProcessEnd;
+using process::ProcessResult;
+
 TEST(ClassifyEnd, FromHowTheProcessEnded) {
     const struct {
         ProcessEnd end;

@@ -8,11 +8,16 @@
 #include <map>
 
 #include "doctor/closure.h"
-#include "doctor/dll_names.h"
-#include "pe_builder.h"
+#include "pe/dll_names.h"
+#include "pe/pe_builder.h"
 
 namespace camsub::doctor::test {
 namespace {
+
+using pe::test::buildPe;
+using pe::test::DllRequest;
+using pe::test::ImageRequest;
+using pe::test::PeBytes;
 
 constexpr char16_t kFolder[] = u"C:\\app";
 constexpr char16_t kSystem[] = u"C:\\windows\\system32";
@@ -23,26 +28,27 @@ public:
     void put(const std::u16string& folder, const std::string& name, ImageRequest request) {
         files_[folder + u"\\" + std::u16string(name.begin(), name.end())] = buildPe(request).bytes;
     }
-    PeReadResult read(const std::u16string& path) override {
+    pe::PeReadResult read(const std::u16string& path) override {
         ++reads[path];
         const auto file = files_.find(path);
-        if (file == files_.end()) return {PeDefect::Missing, {}};
-        SpanByteSource source(file->second);
-        return readPeImage(source);
+        if (file == files_.end()) return {pe::PeDefect::Missing, {}};
+        pe::SpanByteSource source(file->second);
+        return pe::readPeImage(source);
     }
     DllPlace apiSet(std::string_view dll) override {
         return dll.starts_with("api-ms-win-core-") ? DllPlace::ApiSet : DllPlace::ApiSetUnknown;
     }
     // The store holds the 2008 C++ run-time of x64 only, unless a test stores more.
-    std::u16string sideBySide(const AssemblyIdentity& assembly, std::string_view dll, std::uint16_t machine) override {
-        const auto stored = store_.find({lowerAscii(assembly.name), std::string(dll)});
+    std::u16string sideBySide(const pe::AssemblyIdentity& assembly, std::string_view dll,
+                              std::uint16_t machine) override {
+        const auto stored = store_.find({pe::lowerAscii(assembly.name), std::string(dll)});
         if (stored == store_.end() || machine != 0x8664) return {};
         return stored->second + u"\\" + std::u16string(dll.begin(), dll.end());
     }
     // `name` in the store's folder `folder` of the assembly `assembly`.
     void store(const std::string& assembly, const std::u16string& folder, const std::string& name,
                ImageRequest request) {
-        store_[{lowerAscii(assembly), name}] = folder;
+        store_[{pe::lowerAscii(assembly), name}] = folder;
         put(folder, name, std::move(request));
     }
     std::map<std::u16string, int> reads;
@@ -64,8 +70,8 @@ LoaderRule rule() { return {0x8664, kFolder, kSystem, {"kernel32.dll"}}; }
 
 Closure walk(FakeFiles& files, const ImageRequest& library, const LoaderRule& loader = rule()) {
     const PeBytes bytes = buildPe(library);
-    SpanByteSource source(bytes.bytes);
-    const PeReadResult read = readPeImage(source);
+    pe::SpanByteSource source(bytes.bytes);
+    const pe::PeReadResult read = pe::readPeImage(source);
     return walkClosure("ORVIZIL_CAM.dll", std::u16string(kFolder) + u"\\ORVIZIL_CAM.dll", DllPlace::Folder, read,
                        loader, files);
 }
@@ -207,9 +213,9 @@ TEST(ClosureTest, ImportedFunctionsAreLookedUpThroughForwarders) {
         files, dll({{"helper.dll", {"Open", "#2", "#3", "Fwd", "Gone", "#9", "Loop", "ToApi", "Far", "ByOrdinal"}}}));
 
     struct Expected {
-        ImportedFunction function;
+        pe::ImportedFunction function;
         std::string lacking;
-        ImportedFunction lackingFunction;
+        pe::ImportedFunction lackingFunction;
         bool loop;
     };
     const std::vector<Expected> expected{
@@ -250,7 +256,7 @@ TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
     EXPECT_TRUE(module(closure, "after-late.dll").delayLoaded) << "needed only once late.dll is loaded";
     EXPECT_FALSE(module(closure, "both.dll").delayLoaded) << "imported statically as well";
     ASSERT_EQ(closure.missingFunctions.size(), 1u);
-    EXPECT_EQ(closure.missingFunctions[0].function, (ImportedFunction{"Absent", 0}));
+    EXPECT_EQ(closure.missingFunctions[0].function, (pe::ImportedFunction{"Absent", 0}));
     EXPECT_TRUE(closure.missingFunctions[0].delayLoaded);
 }
 

@@ -48,35 +48,35 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
     };
     const std::vector<Case> cases{
         {"subprogram-missing",
-         [](InstallationFacts& f) { f.subprogram.pe.defect = PeDefect::Missing; },
+         [](InstallationFacts& f) { f.subprogram.pe.defect = pe::PeDefect::Missing; },
          {1, 2, 3, 4, 5},
          u"orviZILCAMSub.exe is not in C:\\orviZIL"},
         {"subprogram-not-pe",
-         [](InstallationFacts& f) { f.subprogram.pe.defect = PeDefect::NoMzSignature; },
+         [](InstallationFacts& f) { f.subprogram.pe.defect = pe::PeDefect::NoMzSignature; },
          {1, 2, 3, 4, 5},
          u"MZ signature"},
         {"library-missing",
          [](InstallationFacts& f) {
-             f.library.pe.defect = PeDefect::Missing;
+             f.library.pe.defect = pe::PeDefect::Missing;
              f.libraryPlace = DllPlace::Missing;
          },
          {1, 2, 5},
          u"neither in C:\\orviZIL nor in the system folder"},
         {"library-not-pe",
-         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::NoPeSignature; },
+         [](InstallationFacts& f) { f.library.pe.defect = pe::PeDefect::NoPeSignature; },
          {1, 2, 5},
          u"is not a Windows DLL: the PE signature is missing"},
         {"library-damaged",
-         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ImportNameUnterminated; },
+         [](InstallationFacts& f) { f.library.pe.defect = pe::PeDefect::ImportNameUnterminated; },
          {1, 2, 5},
          u"an imported DLL's name has no end"},
         {"library-damaged",
-         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::TooManyEntries; },
+         [](InstallationFacts& f) { f.library.pe.defect = pe::PeDefect::TooManyEntries; },
          {1, 2, 5},
          u"C:\\orviZIL\\ORVIZIL_CAM.dll is damaged: its import and export tables hold more entries than any real "
          u"image"},
         {"architecture-mismatch",
-         [](InstallationFacts& f) { f.library.pe.image.machine = kMachineI386; },
+         [](InstallationFacts& f) { f.library.pe.image.machine = pe::kMachineI386; },
          {1, 2, 5},
          u"ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install the x64 build of "
          u"ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe"},
@@ -102,11 +102,11 @@ TEST(DiagnosisTest, EachStoppingFindingStopsExactlyItsCommands) {
          u"the path of C:\\orviZIL;1 contains ';', which the system's DLL search takes for the end of a folder: no "
          u"DLL is loaded from this folder, ORVIZIL_CAM.dll included: install into a folder whose path has no ';'"},
         {"main-application-missing",
-         [](InstallationFacts& f) { f.mainApplication.pe.defect = PeDefect::Missing; },
+         [](InstallationFacts& f) { f.mainApplication.pe.defect = pe::PeDefect::Missing; },
          {4},
          u"orviZIL.exe is not beside orviZILCAMSub.exe in C:\\orviZIL"},
         {"main-application-not-pe",
-         [](InstallationFacts& f) { f.mainApplication.pe.defect = PeDefect::NoDosHeader; },
+         [](InstallationFacts& f) { f.mainApplication.pe.defect = pe::PeDefect::NoDosHeader; },
          {4},
          u"is not a Windows program"},
     };
@@ -167,8 +167,8 @@ TEST(DiagnosisTest, FindingsThatStopNothing) {
          },
          Severity::Note, u"the copy in the system folder is used: C:\\Windows\\System32\\ORVIZIL_CAM.dll"},
         {"library-exports-unreadable",
-         [](InstallationFacts& f) { f.library.pe.defect = PeDefect::ExportNameTableOutsideFile; }, Severity::Warning,
-         u"export name table"},
+         [](InstallationFacts& f) { f.library.pe.defect = pe::PeDefect::ExportNameTableOutsideFile; },
+         Severity::Warning, u"export name table"},
         {"api-set-unverified",
          [](InstallationFacts& f) {
              addModule(f.closure, closureModule("api-ms-win-core-x-l1-1-0.dll", DllPlace::ApiSetUnverified));
@@ -204,7 +204,7 @@ TEST(DiagnosisTest, ALoadThatFailsIsReportedWhateverTheFileCheckFound) {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present);
         InstallationFacts facts = goodInstallation();
-        facts.library.pe.defect = present ? PeDefect::NoMzSignature : PeDefect::Missing;
+        facts.library.pe.defect = present ? pe::PeDefect::NoMzSignature : pe::PeDefect::Missing;
         facts.load = {LoadCheck::Failed, present ? 193u : 126u, {}};
         const Diagnosis diagnosis = diagnose(facts);
         EXPECT_NE(find(diagnosis, present ? "library-not-pe" : "library-missing"), nullptr);
@@ -223,7 +223,7 @@ TEST(DiagnosisTest, ARunningMainApplicationIsNoFinding) {
 
 TEST(DiagnosisTest, TheImportsOfALibraryOfTheOtherBitnessAreNotJudged) {
     InstallationFacts facts = goodInstallation();
-    facts.library.pe.image.machine = kMachineI386;
+    facts.library.pe.image.machine = pe::kMachineI386;
     facts.closure.modules[2] = closureModule("dependency.dll", DllPlace::Missing);
     const Diagnosis diagnosis = diagnose(facts);
     EXPECT_NE(find(diagnosis, "architecture-mismatch"), nullptr);
@@ -258,7 +258,7 @@ TEST(DiagnosisTest, AMissingRunTimeIsNamedAsSuch) {
 
 TEST(DiagnosisTest, SeveralFaultsStopTheUnionOfTheirCommands) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.mainApplication.pe.defect = pe::PeDefect::Missing;
     facts.closure.modules[1] = closureModule("KERNEL32.dll", DllPlace::Missing);
     const Diagnosis diagnosis = diagnose(facts);
     EXPECT_EQ(stoppedCommands(diagnosis), (std::set<int>{1, 2, 4, 5}));
@@ -296,14 +296,15 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
          u"which needs late.dll, which is neither in C:\\orviZIL nor in the system folder: copy it beside "
          u"orviZILCAMSub.exe; the library loads, but fails when it first uses late.dll"},
         {"module-architecture-mismatch",
-         [&](Closure& c) { below(c, "bits.dll", DllPlace::Folder).machine = kMachineI386; }, Severity::Stop,
+         [&](Closure& c) { below(c, "bits.dll", DllPlace::Folder).machine = pe::kMachineI386; }, Severity::Stop,
          u"C:\\orviZIL\\bits.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit); it is the bits.dll the "
          u"loader finds first (ORVIZIL_CAM.dll needs dependency.dll, which needs bits.dll): the vendor's x64 "
          u"package holds the right bits.dll"},
-        {"module-not-pe", [&](Closure& c) { below(c, "text.dll", DllPlace::Folder).defect = PeDefect::NoMzSignature; },
+        {"module-not-pe",
+         [&](Closure& c) { below(c, "text.dll", DllPlace::Folder).defect = pe::PeDefect::NoMzSignature; },
          Severity::Stop, u"C:\\orviZIL\\text.dll is not a Windows DLL: it does not start with the MZ signature"},
         {"module-damaged",
-         [&](Closure& c) { below(c, "torn.dll", DllPlace::Folder).defect = PeDefect::ExportNameOutsideFile; },
+         [&](Closure& c) { below(c, "torn.dll", DllPlace::Folder).defect = pe::PeDefect::ExportNameOutsideFile; },
          Severity::Warning, u"C:\\orviZIL\\torn.dll is damaged: an export's name lies outside the file"},
         {"side-by-side-unverified", [&](Closure& c) { below(c, "msvcr90.dll", DllPlace::SideBySideUnverified); },
          Severity::Warning,
@@ -315,7 +316,7 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
              ClosureModule& m = below(c, "mfc90u.dll", DllPlace::SideBySideUnverified);
              m.storeReason = StoreReason::Manifest;
              m.manifestOwner = 2;
-             m.assembly = AssemblyIdentity{"Microsoft.VC90.MFC", "9.0.21022.8", "amd64", "1fc8b3b9a1e18e3b"};
+             m.assembly = pe::AssemblyIdentity{"Microsoft.VC90.MFC", "9.0.21022.8", "amd64", "1fc8b3b9a1e18e3b"};
          },
          Severity::Warning,
          u"which needs mfc90u.dll, which the manifest of dependency.dll takes from the side-by-side assembly "
@@ -343,8 +344,8 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
              ClosureModule& m = below(c, "msvcr90.dll", DllPlace::SideBySide);
              m.storeReason = StoreReason::RuntimeName;
              m.path = u"C:\\Windows\\WinSxS\\x\\msvcr90.dll";
-             m.defect = PeDefect::None;
-             m.machine = kMachineAmd64;
+             m.defect = pe::PeDefect::None;
+             m.machine = pe::kMachineAmd64;
          },
          Severity::Warning,
          u"C:\\Windows\\WinSxS\\x\\msvcr90.dll (ORVIZIL_CAM.dll needs dependency.dll, which needs msvcr90.dll) lies in "
@@ -433,7 +434,7 @@ TEST(DiagnosisTest, AFindingMetAgainIsGivenOnceWithHowOftenItWasMet) {
 TEST(DiagnosisTest, VerdictsAreWhatTheReportsPrint) {
     InstallationFacts facts = goodInstallation();
     addModule(facts.closure, closureModule("gone.dll", DllPlace::Missing));
-    addModule(facts.closure, closureModule("bits.dll", DllPlace::Folder)).machine = kMachineI386;
+    addModule(facts.closure, closureModule("bits.dll", DllPlace::Folder)).machine = pe::kMachineI386;
     addModule(facts.closure, closureModule("api-ms-win-core-synch-l1-2-0.dll", DllPlace::ApiSet));
     facts.library.pe.image.exports = exportTable({"ORVI_GetPType"});
     const Diagnosis diagnosis = diagnose(facts);
@@ -454,8 +455,8 @@ TEST(DiagnosisTest, VerdictsAreWhatTheReportsPrint) {
         EXPECT_EQ(diagnosis.modules[i].matchesSubprogram, expected[i].matches);
     }
 
-    facts.subprogram.pe.defect = PeDefect::NoPeSignature;
-    facts.library.pe.defect = PeDefect::ExportNameOutsideFile;
+    facts.subprogram.pe.defect = pe::PeDefect::NoPeSignature;
+    facts.library.pe.defect = pe::PeDefect::ExportNameOutsideFile;
     const Diagnosis unknown = diagnose(facts);
     EXPECT_EQ(unknown.libraryMatchesSubprogram, std::nullopt);
     EXPECT_EQ(unknown.exportsPresent, std::vector<std::optional<bool>>(5, std::nullopt));

@@ -11,11 +11,11 @@
 namespace camsub::doctor::test {
 
 // An export table of functions lying in the image, named in this order from ordinal 1.
-inline ExportTable exportTable(std::vector<std::string> names) {
-    ExportTable table;
+inline pe::ExportTable exportTable(std::vector<std::string> names) {
+    pe::ExportTable table;
     table.ordinalBase = 1;
     for (std::uint32_t i = 0; i < names.size(); ++i) {
-        table.functions.push_back(ExportedFunction{i + 1, {}});
+        table.functions.push_back(pe::ExportedFunction{i + 1, {}});
         table.names.emplace_back(std::move(names[i]), i);
     }
     std::sort(table.names.begin(), table.names.end());
@@ -33,8 +33,8 @@ inline ClosureModule closureModule(std::string name, DllPlace place, std::size_t
     if (file) {
         module.path = (place == DllPlace::Folder ? u"C:\\orviZIL\\" : u"C:\\Windows\\System32\\") +
                       std::u16string(module.name.begin(), module.name.end());
-        module.defect = PeDefect::None;
-        module.machine = kMachineAmd64;
+        module.defect = pe::PeDefect::None;
+        module.machine = pe::kMachineAmd64;
     }
     return module;
 }
@@ -48,7 +48,7 @@ inline ClosureModule& addModule(Closure& closure, ClosureModule module) {
 // The library's closure: the library and the DLLs it imports directly.
 inline Closure directImports(const std::vector<std::pair<std::string, DllPlace>>& dlls) {
     Closure closure;
-    closure.machine = kMachineAmd64;
+    closure.machine = pe::kMachineAmd64;
     ClosureModule library = closureModule("ORVIZIL_CAM.dll", DllPlace::Folder);
     library.depth = 0;
     library.importers.clear();
@@ -60,25 +60,25 @@ inline Closure directImports(const std::vector<std::pair<std::string, DllPlace>>
 inline ExaminedFile goodImage(std::u16string path, std::uint16_t machine) {
     ExaminedFile file;
     file.path = std::move(path);
-    file.pe.defect = PeDefect::None;
+    file.pe.defect = pe::PeDefect::None;
     file.pe.image.machine = machine;
-    file.pe.image.pe32Plus = machine == kMachineAmd64;
+    file.pe.image.pe32Plus = machine == pe::kMachineAmd64;
     return file;
 }
 
 inline InstallationFacts goodInstallation() {
     InstallationFacts facts;
     facts.doctorVersion = u"1.2.3";
-    facts.doctorMachine = kMachineAmd64;
+    facts.doctorMachine = pe::kMachineAmd64;
     facts.folder = u"C:\\orviZIL";
-    facts.subprogram = goodImage(u"C:\\orviZIL\\orviZILCAMSub.exe", kMachineAmd64);
+    facts.subprogram = goodImage(u"C:\\orviZIL\\orviZILCAMSub.exe", pe::kMachineAmd64);
     facts.subprogramVersion = u"1.2.3.0";
-    facts.library = goodImage(u"C:\\orviZIL\\ORVIZIL_CAM.dll", kMachineAmd64);
+    facts.library = goodImage(u"C:\\orviZIL\\ORVIZIL_CAM.dll", pe::kMachineAmd64);
     facts.library.pe.image.imports = {{"KERNEL32.dll", {}}, {"dependency.dll", {}}};
     facts.library.pe.image.exports = exportTable(CAMSUB_EXPORT_NAMES);
     facts.libraryPlace = DllPlace::Folder;
     facts.closure = directImports({{"KERNEL32.dll", DllPlace::SystemFolder}, {"dependency.dll", DllPlace::Folder}});
-    facts.mainApplication = goodImage(u"C:\\orviZIL\\orviZIL.exe", kMachineAmd64);
+    facts.mainApplication = goodImage(u"C:\\orviZIL\\orviZIL.exe", pe::kMachineAmd64);
     facts.markedWindows.emplace();
     return facts;
 }

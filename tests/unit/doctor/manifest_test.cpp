@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "doctor/manifest.h"
 #include "doctor/side_by_side.h"
-#include "doctor/pe_image.h"
+#include "pe/manifest.h"
+#include "pe/pe_image.h"
 
 namespace camsub::doctor::test {
 namespace {
 
-const AssemblyIdentity kCrt{"Microsoft.VC90.CRT", "9.0.21022.8", "x86", "1fc8b3b9a1e18e3b"};
-const AssemblyIdentity kControls{"Microsoft.Windows.Common-Controls", "6.0.0.0", "*", "6595b64144ccf1df"};
+const pe::AssemblyIdentity kCrt{"Microsoft.VC90.CRT", "9.0.21022.8", "x86", "1fc8b3b9a1e18e3b"};
+const pe::AssemblyIdentity kControls{"Microsoft.Windows.Common-Controls", "6.0.0.0", "*", "6595b64144ccf1df"};
 
 constexpr char kCrtDependency[] =
     R"(<dependency><dependentAssembly><assemblyIdentity type="win32" name="Microsoft.VC90.CRT" )"
@@ -27,7 +27,7 @@ TEST(ManifestTest, ReadsTheDependenciesOfWhatLinkersAndHandsWrite) {
     struct Case {
         const char* name;
         std::string text;
-        std::vector<AssemblyIdentity> dependencies;
+        std::vector<pe::AssemblyIdentity> dependencies;
     };
     const std::vector<Case> cases{
         {"as the linker writes it, with declaration and byte order mark",
@@ -68,7 +68,7 @@ TEST(ManifestTest, ReadsTheDependenciesOfWhatLinkersAndHandsWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<std::vector<AssemblyIdentity>> read = readManifestDependencies(c.text);
+        const std::optional<std::vector<pe::AssemblyIdentity>> read = pe::readManifestDependencies(c.text);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(*read, c.dependencies);
     }
@@ -92,7 +92,7 @@ TEST(ManifestTest, RefusesWhatItCannotReadRatherThanGuess) {
         {"truncated", good.substr(0, good.size() / 2)},
         {"the root never closed", good.substr(0, good.size() - 11)},
         {"a comment without end", good + "<!-- and so on"},
-        {"oversized", assembly(std::string(kMaxManifestBytes, ' '))},
+        {"oversized", assembly(std::string(pe::kMaxManifestBytes, ' '))},
         {"UTF-16", "\xFF\xFE" + utf16},
         {"not a manifest", "<html><body/></html>"},
         {"two roots", good + good},
@@ -118,11 +118,11 @@ TEST(ManifestTest, RefusesWhatItCannotReadRatherThanGuess) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(readManifestDependencies(c.text).has_value());
+        EXPECT_FALSE(pe::readManifestDependencies(c.text).has_value());
     }
     std::string many;
-    for (std::size_t i = 0; i <= kMaxDependentAssemblies; ++i) many += kCrtDependency;
-    EXPECT_FALSE(readManifestDependencies(assembly(many)).has_value()) << "more dependencies than the cap";
+    for (std::size_t i = 0; i <= pe::kMaxDependentAssemblies; ++i) many += kCrtDependency;
+    EXPECT_FALSE(pe::readManifestDependencies(assembly(many)).has_value()) << "more dependencies than the cap";
 }
 
 TEST(SideBySideTest, StoreFoldersOfAnAssemblyTheVersionAskedForFirstThenTheNewest) {
@@ -135,15 +135,15 @@ TEST(SideBySideTest, StoreFoldersOfAnAssemblyTheVersionAskedForFirstThenTheNewes
         "x86_microsoft.vc90.crt.resources_1fc8b3b9a1e18e3b_9.0.30729.6161_en-us_deadbeef",
         "x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_not.a.version_none_deadbeef",
     };
-    EXPECT_EQ(storeFoldersOf(kCrt, kMachineI386, store), (std::vector<std::string>{store[1], store[2], store[0]}));
+    EXPECT_EQ(storeFoldersOf(kCrt, pe::kMachineI386, store), (std::vector<std::string>{store[1], store[2], store[0]}));
     // Another version than any stored: the newest first. A "*" architecture is the process's.
-    AssemblyIdentity anyVersion = kCrt;
+    pe::AssemblyIdentity anyVersion = kCrt;
     anyVersion.version = "9.0.1.1";
     anyVersion.architecture = "*";
-    EXPECT_EQ(storeFoldersOf(anyVersion, kMachineAmd64, store), std::vector<std::string>{store[3]});
-    EXPECT_EQ(storeFolderPrefix(anyVersion, kMachineI386), "x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_");
+    EXPECT_EQ(storeFoldersOf(anyVersion, pe::kMachineAmd64, store), std::vector<std::string>{store[3]});
+    EXPECT_EQ(storeFolderPrefix(anyVersion, pe::kMachineI386), "x86_microsoft.vc90.crt_1fc8b3b9a1e18e3b_");
     // A private assembly is never in the store.
-    EXPECT_TRUE(storeFoldersOf({"Vendor.Tools", "1.0.0.0", "x86", ""}, kMachineI386, store).empty());
+    EXPECT_TRUE(storeFoldersOf({"Vendor.Tools", "1.0.0.0", "x86", ""}, pe::kMachineI386, store).empty());
 }
 
 TEST(SideBySideTest, KnownAssembliesSayWhichDllsTheyHold) {

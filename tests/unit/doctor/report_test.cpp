@@ -39,7 +39,7 @@ std::vector<std::u16string> lines(const std::u16string& text) {
 TEST(ReportTest, TableLinesFitEightyColumnsExceptForWordsTooLongForThem) {
     InstallationFacts facts = goodInstallation();
     facts.folder = u"C:\\" + std::u16string(90, u'p');
-    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.mainApplication.pe.defect = pe::PeDefect::Missing;
     facts.closure.modules[2] = closureModule("dependency.dll", DllPlace::Missing);
     const std::u16string table = formatTable(facts, diagnose(facts));
     for (const std::u16string& line : lines(table)) {
@@ -96,7 +96,7 @@ TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {
 
 TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.mainApplication.pe.defect = pe::PeDefect::Missing;
     facts.library.pe.image.exports =
         exportTable({"ORVI_IsUSB30", "ORVI_GetPType", "ORVI_IsCameraReady", "ORVI_GetDeviceNum"});
     facts.load = {LoadCheck::Failed, 193, u"Bad \"image\""};
@@ -116,7 +116,7 @@ TEST(ReportTest, JsonOfABrokenInstallationNamesFindingsAndCommands) {
 
 TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
     InstallationFacts facts = goodInstallation();
-    facts.library.pe.defect = PeDefect::NoMzSignature;
+    facts.library.pe.defect = pe::PeDefect::NoMzSignature;
     facts.closure = {};
     const std::u16string json = formatJson(facts, diagnose(facts));
     EXPECT_TRUE(contains(json,
@@ -128,7 +128,7 @@ TEST(ReportTest, JsonOfAFileThatIsNotAnImage) {
 
 TEST(ReportTest, TableSaysWhatWasFoundAndWhichCommandsCannotWork) {
     InstallationFacts facts = goodInstallation();
-    facts.mainApplication.pe.defect = PeDefect::Missing;
+    facts.mainApplication.pe.defect = pe::PeDefect::Missing;
     facts.library.pe.image.exports = exportTable({"ORVI_IsUSB30"});
     facts.markedWindows = std::vector<MarkedWindow>{{77, true}};
     const std::u16string table = unwrapped(formatTable(facts, diagnose(facts)));
@@ -173,7 +173,7 @@ TEST(ReportTest, AFindingMetAgainSaysHowOften) {
 
 TEST(ReportTest, TableOfAFileThatIsNoImageShowsTheSystemsRefusalButNoExports) {
     InstallationFacts facts = goodInstallation();
-    facts.library.pe.defect = PeDefect::NoMzSignature;
+    facts.library.pe.defect = pe::PeDefect::NoMzSignature;
     facts.closure = {};
     facts.load = {LoadCheck::Failed, 193, u"ORVIZIL_CAM.dll is not a valid Win32 application."};
     const Diagnosis diagnosis = diagnose(facts);
@@ -201,7 +201,7 @@ InstallationFacts closureInstallation() {
         return addModule(facts.closure, std::move(module));
     };
     below(1, "c.dll", DllPlace::SystemFolder);
-    below(1, "bits.dll", DllPlace::Folder).machine = kMachineI386;
+    below(1, "bits.dll", DllPlace::Folder).machine = pe::kMachineI386;
     below(1, "late.dll", DllPlace::Missing).delayLoaded = true;
     facts.closure.modules[3].importers.push_back(2);
     facts.closure.modules[2].children.push_back(3);

@@ -74,5 +74,28 @@ TEST(RecordArgumentsTest, WorkerTasksSurviveTheirCommandLine) {
     }
 }
 
+TEST(RecordArgumentsTest, AWorkersProtocolPipeSurvivesItsCommandLine) {
+    WorkerTask list;
+    list.list = true;
+    list.maxPolls = 2;
+    list.protocolPipe = 4294967295u;
+    WorkerTask calls;
+    calls.calls = {"ORVI_IsCameraReady"};
+    calls.protocolPipe = 12;
+    for (const WorkerTask& task : {list, calls}) {
+        const std::vector<std::u16string> arguments = workerArguments(task);
+        const ParsedArguments parsed = parse(std::vector<std::u16string_view>(arguments.begin(), arguments.end()));
+        ASSERT_TRUE(parsed.ok);
+        ASSERT_TRUE(parsed.worker.has_value());
+        EXPECT_EQ(parsed.worker->protocolPipe, task.protocolPipe);
+        EXPECT_EQ(parsed.worker->calls, task.calls);
+    }
+    for (const std::u16string_view pipe : {u"0", u"x", u""}) {
+        const ParsedArguments parsed = parse({u"--worker", u"--protocol", pipe, u"list", u"2"});
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.error, u"a worker's arguments are wrong");
+    }
+}
+
 }  // namespace
 }  // namespace camsub::record

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orvizil/camsub_camera_library.h"
-#include "record/hex_bytes.h"
+#include "scenario/hex_bytes.h"
 #include "record/scenario_text.h"
 
 namespace camsub::record {
@@ -32,7 +32,7 @@ public:
     }
 };
 
-std::string record(const std::vector<unsigned char>& bytes) { return hexBytes(bytes.data(), bytes.size()); }
+std::string record(const std::vector<unsigned char>& bytes) { return scenario::hexBytes(bytes.data(), bytes.size()); }
 
 std::vector<unsigned char> deviceRecord(std::string_view name, std::string_view serial) {
     std::vector<unsigned char> bytes(CAMSUB_DEVICE_RECORD_SIZE, 0);

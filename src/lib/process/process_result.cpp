@@ -1,0 +1,15 @@
+#include "process/process_result.h"
+
+namespace camsub::process {
+
+const char* processEndName(ProcessEnd end) {
+    switch (end) {
+        case ProcessEnd::Exited: return "exited";
+        case ProcessEnd::Crashed: return "crashed";
+        case ProcessEnd::TimedOut: return "timed-out";
+        case ProcessEnd::NotStarted: return "not-started";
+    }
+    return "unknown";
+}
+
+}  // namespace camsub::process

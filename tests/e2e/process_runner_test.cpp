@@ -1,0 +1,124 @@
+// The process runner the parents use (camsub_client, the recorder): a child
+// that keeps its pipes full still meets its time-out, a protocol on a pipe of
+// its own is never mixed with what else the child writes, and the child
+// inherits the handles meant for it and no others.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "e2e_support.h"
+#include "process/win32/process_runner.h"
+#include "winapi/scoped_handle.h"
+
+namespace camsub::e2e {
+namespace {
+
+constexpr std::wstring_view kMisbehavingChild = L"camsub-e2e-misbehaving-child.exe";
+constexpr std::uint32_t kShortTimeoutMs = 2000;
+
+std::wstring childPath() { return (binFolder() / kMisbehavingChild).wstring(); }
+
+std::wstring childCommandLine(const std::wstring& what, std::uintptr_t handle) {
+    return L"\"" + childPath() + L"\" " + what + L" " + std::to_wstring(handle);
+}
+
+process::ProcessResult run(const process::ProcessRequest& request) {
+    process::ProcessResult result = process::runProcess(request);
+    if (result.end == process::ProcessEnd::NotStarted && result.systemError == kStartDiedInEmulator) {
+        reportStartRetry("the misbehaving child", result.failure);
+        result = process::runProcess(request);
+    }
+    EXPECT_NE(result.end, process::ProcessEnd::NotStarted) << result.failure;
+    return result;
+}
+
+TEST(ProcessRunnerTest, AChildThatKeepsItsOutputFullStillTimesOut) {
+    process::ProcessRequest request;
+    request.program = childPath();
+    request.commandLine = L"\"" + request.program + L"\" flood-forever";
+    request.timeoutMs = kShortTimeoutMs;
+    std::size_t seen = 0;
+    request.onOutput = [&seen](std::string_view bytes) { seen += bytes.size(); };
+
+    const process::ProcessResult result = run(request);
+
+    EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
+    EXPECT_EQ(result.exitCode, process::kTerminatedExitCode);
+    EXPECT_GT(seen, 0u);
+}
+
+// A library that logs while it hangs: what it writes is not the protocol, so
+// the protocol's silence still ends the run.
+TEST(ProcessRunnerTest, OutputBesideTheProtocolDoesNotKeepASilentChildAlive) {
+    process::ProcessRequest request;
+    request.program = childPath();
+    request.protocol =
+        process::ProtocolPipe{[](std::uintptr_t handle) { return childCommandLine(L"talk-then-flood", handle); },
+                              [](std::string_view) {
+                                  return process::ProtocolStep{false, kShortTimeoutMs};
+                              }};
+    request.timeoutMs = static_cast<std::uint32_t>(kDefaultTimeout.count());
+
+    const process::ProcessResult result = run(request);
+
+    EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
+    EXPECT_TRUE(result.output.empty());
+}
+
+TEST(ProcessRunnerTest, TextWithoutALineEndBesideTheProtocolLosesNoAnswer) {
+    std::string protocol;
+    process::ProcessRequest request;
+    request.program = childPath();
+    request.timeoutMs = static_cast<std::uint32_t>(kDefaultTimeout.count());
+    request.protocol =
+        process::ProtocolPipe{[](std::uintptr_t handle) { return childCommandLine(L"talk", handle); },
+                              [&protocol](std::string_view bytes) {
+                                  protocol += bytes;
+                                  return process::ProtocolStep{protocol.ends_with("done\n"), kShortTimeoutMs};
+                              }};
+
+    const process::ProcessResult result = run(request);
+
+    std::string expected;
+    for (int i = 0; i < 200; ++i) expected += "answer " + std::to_string(i) + "\n";
+    EXPECT_EQ(protocol, expected + "done\n");
+    // Ended once it said all, long before any time-out.
+    EXPECT_EQ(result.end, process::ProcessEnd::Exited);
+}
+
+TEST(ProcessRunnerTest, AHandleTheCallerMadeInheritableStaysWithTheCaller) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const winapi::ScopedKernelHandle signalled(::CreateEventW(&inheritable, TRUE, TRUE, nullptr));
+    ASSERT_TRUE(signalled.valid());
+    const std::wstring commandLine = childCommandLine(L"inherited", reinterpret_cast<std::uintptr_t>(signalled.get()));
+    constexpr std::uint32_t kInherited = 10;
+    constexpr std::uint32_t kNotInherited = 11;
+
+    // The child can tell: started with every inheritable handle, it has it.
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(childPath().c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &startup, &started));
+    const winapi::ScopedKernelHandle process(started.hProcess);
+    const winapi::ScopedKernelHandle thread(started.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), static_cast<DWORD>(kDefaultTimeout.count())), WAIT_OBJECT_0);
+    DWORD control = 0;
+    ::GetExitCodeProcess(process.get(), &control);
+    ASSERT_EQ(control, kInherited);
+
+    process::ProcessRequest request;
+    request.program = childPath();
+    request.commandLine = commandLine;
+    request.timeoutMs = static_cast<std::uint32_t>(kDefaultTimeout.count());
+    const process::ProcessResult result = run(request);
+
+    EXPECT_EQ(result.end, process::ProcessEnd::Exited);
+    EXPECT_EQ(result.exitCode, kNotInherited);
+}
+
+}  // namespace
+}  // namespace camsub::e2e
