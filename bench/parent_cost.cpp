@@ -7,8 +7,8 @@
 // block's successFlag. The same parent with CREATE_NO_WINDOW shows what a
 // console of the subprogram's own costs.
 // camsub-bench-parent-cost RUNS: for each command, RUNS rounds in which the
-// three parents run in turn, the order turning from round to round, in the
-// folder of the program (beside the subprogram and the instant camera
+// leanest parent and the client run in turn, then RUNS runs of the console
+// parent, in the folder of the program (beside the subprogram and the instant camera
 // library); prints one table line per command with the median wall time of
 // each and camsub_client's ratio to the leanest parent, as the ratio of the
 // medians and as the median of the rounds' ratios.
@@ -207,33 +207,41 @@ int wmain(int argc, wchar_t** argv) {
         "| camsub_client (ms) | camsub_client / leanest | the same, median of the rounds' ratios |");
     std::puts("|---|---|---|---|---|---|");
     unsigned serial = 0;
-    constexpr int kParents = 3;
     for (const int command : {0, 1, 5}) {
-        std::array<std::vector<double>, kParents> times;
+        // The leanest parent and the client in turn, each first in every other
+        // round. The console parent runs apart, after them: the console host it
+        // starts goes on winding down after its run and would slow whichever
+        // run came next.
+        std::vector<double> lean, library, console;
         for (int round = -2; round < runs; ++round) {  // two rounds to warm up
-            for (int turn = 0; turn < kParents; ++turn) {
-                const int parent = (round + 2 + turn) % kParents;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool client = (round + turn) % 2 != 0;
                 const double start = now();
-                const bool done = parent == 0   ? leanRun(subprogram, command, serial++, DETACHED_PROCESS)
-                                  : parent == 1 ? leanRun(subprogram, command, serial++, CREATE_NO_WINDOW)
-                                                : libraryRun(command);
+                const bool done =
+                    client ? libraryRun(command) : leanRun(subprogram, command, serial++, DETACHED_PROCESS);
                 const double took = now() - start;
                 if (!done) {
-                    std::fprintf(stderr, "command %d: a run of parent %d failed\n", command, parent);
+                    std::fprintf(stderr, "command %d: a run of the %s failed\n", command,
+                                 client ? "client" : "leanest parent");
                     return 1;
                 }
-                if (round >= 0) times[parent].push_back(took);
+                if (round >= 0) (client ? library : lean).push_back(took);
             }
         }
-        const double lean = median(times[0]);
-        const double console = median(times[1]);
-        const double library = median(times[2]);
+        for (int round = -2; round < runs; ++round) {
+            const double start = now();
+            if (!leanRun(subprogram, command, serial++, CREATE_NO_WINDOW)) {
+                std::fprintf(stderr, "command %d: a run of the console parent failed\n", command);
+                return 1;
+            }
+            if (round >= 0) console.push_back(now() - start);
+        }
         // Each round's two runs are close in time: their ratio is less moved by
         // what else the machine does meanwhile.
         std::vector<double> ratios;
-        for (std::size_t k = 0; k < times[0].size(); ++k) ratios.push_back(times[2][k] / times[0][k]);
-        std::printf("| -c%d | %.1f | %.1f | %.1f | %.3f | %.3f |\n", command, lean * 1000, console * 1000,
-                    library * 1000, library / lean, median(ratios));
+        for (std::size_t k = 0; k < lean.size(); ++k) ratios.push_back(library[k] / lean[k]);
+        std::printf("| -c%d | %.1f | %.1f | %.1f | %.3f | %.3f |\n", command, median(lean) * 1000,
+                    median(console) * 1000, median(library) * 1000, median(library) / median(lean), median(ratios));
     }
     return 0;
 }
