@@ -24,16 +24,6 @@ std::wstring childCommandLine(const std::wstring& what, std::uintptr_t handle) {
     return L"\"" + childPath() + L"\" " + what + L" " + std::to_wstring(handle);
 }
 
-process::ProcessResult run(const process::ProcessRequest& request) {
-    process::ProcessResult result = process::runProcess(request);
-    if (result.end == process::ProcessEnd::NotStarted && result.systemError == kStartDiedInEmulator) {
-        reportStartRetry("the misbehaving child", result.failure);
-        result = process::runProcess(request);
-    }
-    EXPECT_NE(result.end, process::ProcessEnd::NotStarted) << result.failure;
-    return result;
-}
-
 TEST(ProcessRunnerTest, AChildThatKeepsItsOutputFullStillTimesOut) {
     process::ProcessRequest request;
     request.program = childPath();
@@ -42,7 +32,7 @@ TEST(ProcessRunnerTest, AChildThatKeepsItsOutputFullStillTimesOut) {
     std::size_t seen = 0;
     request.onOutput = [&seen](std::string_view bytes) { seen += bytes.size(); };
 
-    const process::ProcessResult result = run(request);
+    const process::ProcessResult result = runRequest(request);
 
     EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
     EXPECT_EQ(result.exitCode, process::kTerminatedExitCode);
@@ -61,7 +51,7 @@ TEST(ProcessRunnerTest, OutputBesideTheProtocolDoesNotKeepASilentChildAlive) {
                               }};
     request.timeoutMs = static_cast<std::uint32_t>(kDefaultTimeout.count());
 
-    const process::ProcessResult result = run(request);
+    const process::ProcessResult result = runRequest(request);
 
     EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
     EXPECT_TRUE(result.output.empty());
@@ -79,7 +69,7 @@ TEST(ProcessRunnerTest, TextWithoutALineEndBesideTheProtocolLosesNoAnswer) {
                                   return process::ProtocolStep{protocol.ends_with("done\n"), kShortTimeoutMs};
                               }};
 
-    const process::ProcessResult result = run(request);
+    const process::ProcessResult result = runRequest(request);
 
     std::string expected;
     for (int i = 0; i < 200; ++i) expected += "answer " + std::to_string(i) + "\n";
@@ -114,7 +104,7 @@ TEST(ProcessRunnerTest, AHandleTheCallerMadeInheritableStaysWithTheCaller) {
     request.program = childPath();
     request.commandLine = commandLine;
     request.timeoutMs = static_cast<std::uint32_t>(kDefaultTimeout.count());
-    const process::ProcessResult result = run(request);
+    const process::ProcessResult result = runRequest(request);
 
     EXPECT_EQ(result.end, process::ProcessEnd::Exited);
     EXPECT_EQ(result.exitCode, kNotInherited);

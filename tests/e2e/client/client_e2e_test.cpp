@@ -400,15 +400,23 @@ TEST_F(ClientTest, BadRequestsGetAClearRefusal) {
     }
 }
 
-std::size_t childProcesses() {
+// The processes running now, as the system lists them.
+std::vector<PROCESSENTRY32W> runningProcesses() {
+    std::vector<PROCESSENTRY32W> processes;
     const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    std::size_t count = 0;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID == ::GetCurrentProcessId()) ++count;
+        processes.push_back(entry);
     }
-    return count;
+    return processes;
+}
+
+std::size_t childProcesses() {
+    const std::vector<PROCESSENTRY32W> processes = runningProcesses();
+    return static_cast<std::size_t>(std::count_if(processes.begin(), processes.end(), [](const auto& entry) {
+        return entry.th32ParentProcessID == ::GetCurrentProcessId();
+    }));
 }
 
 // Makes camsub_client.dll's allocations fail once `allowance` of them have
@@ -727,11 +735,7 @@ TEST_F(ClientTest, RunsFromSeveralThreadsStayApart) {
 winapi::ScopedKernelHandle startedSubprogram(const std::filesystem::path& image) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
-        const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        PROCESSENTRY32W entry{};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
-             more = ::Process32NextW(snapshot.get(), &entry)) {
+        for (const PROCESSENTRY32W& entry : runningProcesses()) {
             if (_wcsicmp(entry.szExeFile, kSubprogram.data()) != 0) continue;
             winapi::ScopedKernelHandle process(::OpenProcess(
                 PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
@@ -752,10 +756,7 @@ winapi::ScopedKernelHandle startedSubprogram(const std::filesystem::path& image)
 // for good; it holds this test's own output open too, and CTest would wait
 // for it.
 void endProcessesStartedBy(DWORD parentId) {
-    const winapi::ScopedFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+    for (const PROCESSENTRY32W& entry : runningProcesses()) {
         if (entry.th32ParentProcessID != parentId) continue;
         const winapi::ScopedKernelHandle left(
             ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
@@ -767,8 +768,8 @@ void endProcessesStartedBy(DWORD parentId) {
 
 // A subprogram killed right after its start may leave a process behind that
 // holds its output pipes open (under Wine, the console host of one started
-// with a console, for 15 s and more). Every parent of ours returns at once all the same: it waits for the
-// process, never for the end of its output.
+// with a console, for 15 s and more). Every parent of ours returns at once all
+// the same: it waits for the process, never for the end of its output.
 TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
     installCameraLibrary(folder_);
     writeScenario(folder_, "camera\nfault hang ORVI_GetDeviceNum\n");

@@ -65,6 +65,16 @@ void reportStartRetry(std::string_view what, std::string_view failure) {
               << "); starting it once more" << std::endl;
 }
 
+RunResult runRequest(const process::ProcessRequest& request) {
+    RunResult result = process::runProcess(request);
+    if (result.end == ChildEnd::NotStarted && result.systemError == kStartDiedInEmulator) {
+        reportStartRetry(std::filesystem::path(request.program).filename().string(), result.failure);
+        result = process::runProcess(request);
+    }
+    if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
+    return result;
+}
+
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                      const std::filesystem::path& workingDirectory, std::chrono::milliseconds timeout) {
     process::ProcessRequest request;
@@ -72,13 +82,7 @@ RunResult runProgram(const std::filesystem::path& program, const std::vector<std
     request.commandLine = testbed::buildCommandLine(program, arguments);
     request.workingDirectory = workingDirectory.wstring();
     request.timeoutMs = static_cast<std::uint32_t>(timeout.count());
-    RunResult result = process::runProcess(request);
-    if (result.end == ChildEnd::NotStarted && result.systemError == kStartDiedInEmulator) {
-        reportStartRetry(program.filename().string(), result.failure);
-        result = process::runProcess(request);
-    }
-    if (result.end == ChildEnd::NotStarted) ADD_FAILURE() << result.failure;
-    return result;
+    return runRequest(request);
 }
 
 RunResult runHost(const std::filesystem::path& host, const std::vector<std::wstring>& arguments,

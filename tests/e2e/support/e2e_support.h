@@ -80,6 +80,10 @@ inline constexpr std::uint32_t kStartDiedInEmulator = 1359;
 // Writes the line that says a start is tried again, and why.
 void reportStartRetry(std::string_view what, std::string_view failure);
 
+// Runs `request` through the product's process runner; a start that died in
+// the emulator is tried once more, and a start that failed is a failed test.
+RunResult runRequest(const process::ProcessRequest& request);
+
 // Runs `program` with `arguments` in `workingDirectory`, capturing stdout and
 // stderr exactly; terminates it after `timeout` (end == TimedOut).
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
