@@ -1,7 +1,5 @@
 #include "record/win32/worker_process.h"
 
-#include <windows.h>
-
 #include "process/win32/process_runner.h"
 #include "record/worker_protocol.h"
 #include "winapi/wide_text.h"
