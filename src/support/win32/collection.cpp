@@ -98,14 +98,16 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     const auto answered = [](const process::ProcessResult& ran) {
         return ran.end == process::ProcessEnd::Exited && (ran.exitCode == 0 || ran.exitCode == 1);
     };
-    process::ProcessResult text = runSibling(kDoctor, {u"--load", where}, deadline.leftMs());
+    // The load gets half the part: what is left is enough for a report without it.
+    const std::uint32_t loadMs = limitMs / 2;
+    process::ProcessResult text = runSibling(kDoctor, {u"--load", where}, loadMs);
     bool load = true;
     std::string loadTrouble;
     if (!answered(text) && text.end != process::ProcessEnd::NotStarted) {
-        loadTrouble = whyNoAnswer(text, "camsub-doctor.exe with the library's load", limitMs);
+        loadTrouble = whyNoAnswer(text, "camsub-doctor.exe with the library's load", loadMs);
         if (loadTrouble.empty()) loadTrouble = "camsub-doctor.exe --load: " + firstLine(text.errorOutput);
         load = false;
-        text = runSibling(kDoctor, {where}, deadline.leftMs());
+        text = runSibling(kDoctor, {where}, std::max<std::uint32_t>(deadline.leftMs(), 1));
     }
     if (!answered(text)) {
         std::string why = whyNoAnswer(text, "camsub-doctor.exe", limitMs);
@@ -116,7 +118,9 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     std::vector<std::u16string> jsonArguments{u"--json"};
     if (load) jsonArguments.push_back(u"--load");
     jsonArguments.push_back(where);
-    const process::ProcessResult json = runSibling(kDoctor, jsonArguments, deadline.leftMs());
+    const std::uint32_t jsonMs = deadline.leftMs();
+    const process::ProcessResult json =
+        jsonMs == 0 ? process::ProcessResult{process::ProcessEnd::TimedOut} : runSibling(kDoctor, jsonArguments, jsonMs);
     collection.files.push_back({std::string(bundle::kDoctorText), bytesOf(text.output),
                                 "the installation doctor's report" + std::string(load ? ", the library's load tried" : "")});
     std::string detail = text.exitCode == 0 ? "every command can work" : "a finding stops a command (doctor/report.txt)";
