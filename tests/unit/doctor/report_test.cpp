@@ -6,6 +6,7 @@
 
 #include "doctor/report.h"
 #include "installation_fixture.h"
+#include "text/json_string.h"
 
 namespace camsub::doctor::test {
 namespace {
