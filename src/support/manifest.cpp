@@ -196,8 +196,9 @@ bool readFiles(Reader& reader, std::vector<ManifestFile>& files) {
 
 }  // namespace
 
-std::string manifestJson(std::span<const ManifestFile> files) {
-    std::string out = "{\n  \"format\": " + quoted(kFormat) + ",\n  \"files\": [";
+std::string manifestJson(int programBits, std::span<const ManifestFile> files) {
+    std::string out = "{\n  \"format\": " + quoted(kFormat) + ",\n  \"programBits\": " + std::to_string(programBits) +
+                      ",\n  \"files\": [";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const ManifestFile& file = files[i];
         out += i == 0 ? "\n" : ",\n";
@@ -210,22 +211,28 @@ std::string manifestJson(std::span<const ManifestFile> files) {
 
 ManifestRead parseManifest(std::string_view json) {
     ManifestRead result;
-    if (!isValidUtf8(json)) return {{}, "the manifest is not UTF-8 text"};
+    if (!isValidUtf8(json)) return {0, {}, "the manifest is not UTF-8 text"};
     Reader reader(json);
     std::set<std::string> seen;
     const bool read = reader.object("the manifest's object", [&](const std::string& key) {
         if (!seen.insert(key).second) return reader.fail("the manifest has the key " + quoted(key) + " twice");
         if (key == "files") return readFiles(reader, result.files);
+        if (key == "programBits") {
+            std::uint64_t bits = 0;
+            if (!reader.number(bits, "the program's bitness")) return false;
+            result.programBits = static_cast<int>(bits);
+            return bits == 32 || bits == 64 || reader.fail("the manifest's program bitness is neither 32 nor 64");
+        }
         if (key != "format") return reader.fail("the manifest has the unknown key " + quoted(key));
         std::string format;
         if (!reader.string(format, "the format")) return false;
         return format == kFormat || reader.fail("the manifest's format is not " + quoted(kFormat));
     });
     if (read && !reader.atEnd()) reader.fail("the manifest has more after its object");
-    for (const char* key : {"format", "files"}) {
+    for (const char* key : {"format", "programBits", "files"}) {
         if (read && seen.count(key) == 0) reader.fail("the manifest has no " + quoted(key));
     }
-    if (reader.failed()) return {{}, reader.error()};
+    if (reader.failed()) return {0, {}, reader.error()};
     return result;
 }
 

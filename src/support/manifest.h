@@ -21,12 +21,14 @@ struct ManifestFile {
     std::string sha256;
 };
 
-// {"format": "camsub-support bundle 1", "files": [{"name": ..., "size": ...,
-// "sha256": ...}, ...]}, one file to a line, ending in a line end.
-std::string manifestJson(std::span<const ManifestFile> files);
+// {"format": "camsub-support bundle 1", "programBits": 64, "files": [{"name":
+// ..., "size": ..., "sha256": ...}, ...]}, one file to a line, ending in a
+// line end. The bitness is the subprogram's: a replay needs the same.
+std::string manifestJson(int programBits, std::span<const ManifestFile> files);
 
 // The files, or why the text is not such a manifest (error empty on success).
 struct ManifestRead {
+    int programBits = 0;  // 32 or 64
     std::vector<ManifestFile> files;
     std::string error;
 };

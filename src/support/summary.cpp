@@ -44,8 +44,8 @@ std::string summaryText(const SummaryFacts& facts, std::span<const PartOutcome> 
     std::size_t nameWidth = 0;
     for (const SummaryFile& file : files) nameWidth = std::max(nameWidth, file.name.size());
     for (const SummaryFile& file : files) {
-        out += "  " + padded(file.name, nameWidth + 2) + padded(std::to_string(file.size) + " bytes", 16) +
-               file.about + "\n";
+        out += "  " + padded(file.name, nameWidth + 2) + padded(std::to_string(file.size) + " bytes", 16) + file.about +
+               "\n";
     }
     return out;
 }

@@ -167,8 +167,7 @@ TEST_F(SupportE2eTest, TheReplayGivesTheCustomersBlocksByteForByte) {
     }
     const std::filesystem::path bundle = onlyBundle();
     ASSERT_FALSE(bundle.empty());
-    EXPECT_NE(collected.output.find("Bundle written: " + utf8(std::wstring_view(bundle.wstring()))),
-              std::string::npos);
+    EXPECT_NE(collected.output.find("Bundle written: " + utf8(std::wstring_view(bundle.wstring()))), std::string::npos);
     const std::vector<archive::ZipEntry> entries = entriesOf(bundle);
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries.front().name, "summary.txt");
@@ -184,11 +183,10 @@ TEST_F(SupportE2eTest, TheReplayGivesTheCustomersBlocksByteForByte) {
     desk.copyFromBin(kSupport);
     const TestFolder replayParent;
     const std::filesystem::path replayFolder = replayParent.path() / L"replay";
-    const RunResult replayed =
-        runProgram(desk.path() / kSupport,
-                   {L"--replay", bundle.wstring(), replayFolder.wstring(), L"--simulator",
-                    (binFolder() / kCameraLibrary).wstring()},
-                   desk.path());
+    const RunResult replayed = runProgram(desk.path() / kSupport,
+                                          {L"--replay", bundle.wstring(), replayFolder.wstring(), L"--simulator",
+                                           (binFolder() / kCameraLibrary).wstring()},
+                                          desk.path());
     ASSERT_EQ(replayed.exitCode, 0u) << replayed.output << replayed.errorOutput;
     EXPECT_NE(replayed.output.find("The faults at the customer's:\r\norviZILCAMSub: fault "), std::string::npos)
         << replayed.output;

@@ -29,8 +29,8 @@ BundleBytes assembleBundle(Collection collection, SummaryFacts facts, const Priv
         listed.push_back({file.name, file.bytes.size(), file.about});
     }
     facts.machine = collection.machineText;
-    CollectedFile summary{std::string(bundle::kSummary),
-                          bytesOf(summaryText(facts, collection.parts, listed)), "this summary"};
+    CollectedFile summary{std::string(bundle::kSummary), bytesOf(summaryText(facts, collection.parts, listed)),
+                          "this summary"};
     scrub(summary, names);
     collection.files.insert(collection.files.begin(), std::move(summary));
 

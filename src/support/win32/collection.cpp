@@ -119,11 +119,13 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     if (load) jsonArguments.push_back(u"--load");
     jsonArguments.push_back(where);
     const std::uint32_t jsonMs = deadline.leftMs();
-    const process::ProcessResult json =
-        jsonMs == 0 ? process::ProcessResult{process::ProcessEnd::TimedOut} : runSibling(kDoctor, jsonArguments, jsonMs);
-    collection.files.push_back({std::string(bundle::kDoctorText), bytesOf(text.output),
-                                "the installation doctor's report" + std::string(load ? ", the library's load tried" : "")});
-    std::string detail = text.exitCode == 0 ? "every command can work" : "a finding stops a command (doctor/report.txt)";
+    const process::ProcessResult json = jsonMs == 0 ? process::ProcessResult{process::ProcessEnd::TimedOut}
+                                                    : runSibling(kDoctor, jsonArguments, jsonMs);
+    collection.files.push_back(
+        {std::string(bundle::kDoctorText), bytesOf(text.output),
+         "the installation doctor's report" + std::string(load ? ", the library's load tried" : "")});
+    std::string detail =
+        text.exitCode == 0 ? "every command can work" : "a finding stops a command (doctor/report.txt)";
     if (answered(json)) {
         collection.files.push_back({std::string(bundle::kDoctorJson), bytesOf(json.output), "the same as JSON"});
     } else {
@@ -184,10 +186,9 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
     if (search.valid()) {
         do {
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-            files.push_back({winapi::fromWide(entry.cFileName),
-                             (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow,
-                             (std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32) |
-                                 entry.ftLastWriteTime.dwLowDateTime});
+            files.push_back(
+                {winapi::fromWide(entry.cFileName), (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow,
+                 (std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32) | entry.ftLastWriteTime.dwLowDateTime});
         } while (::FindNextFileW(search.get(), &entry));
     }
     const DumpChoice choice = chooseDumps(files, kDumpBudget);

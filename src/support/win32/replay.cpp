@@ -29,8 +29,8 @@ constexpr int kOwnBits = sizeof(void*) * 8;
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 const archive::ZipEntry* find(const std::vector<archive::ZipEntry>& entries, std::string_view name) {
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [&](const archive::ZipEntry& entry) { return entry.name == name; });
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const archive::ZipEntry& entry) { return entry.name == name; });
     return found == entries.end() ? nullptr : &*found;
 }
 
@@ -100,7 +100,8 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     }
     std::vector<ManifestFile> entries;
     for (const archive::ZipEntry& entry : archive.entries) {
-        if (entry.name != bundle::kManifest) entries.push_back({entry.name, entry.bytes.size(), sha256Hex(entry.bytes)});
+        if (entry.name != bundle::kManifest)
+            entries.push_back({entry.name, entry.bytes.size(), sha256Hex(entry.bytes)});
     }
     if (const auto mismatch = checkAgainstManifest(entries, manifest.files)) {
         outcome.error = bundleName + " is refused: " + *mismatch;
@@ -148,8 +149,9 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     const archive::ZipEntry* scenario = find(archive.entries, bundle::kScenario);
     const std::wstring subprogram = winapi::join(folder, kSubprogram);
     if (scenario == nullptr) {
-        report += "The bundle holds no recording of the camera library (summary.txt says why): the camera "
-                  "commands cannot be replayed.\n";
+        report +=
+            "The bundle holds no recording of the camera library (summary.txt says why): the camera "
+            "commands cannot be replayed.\n";
     } else {
         std::string error = copyInto(winapi::join(winapi::ownFolder(), kSubprogram), subprogram);
         if (error.empty()) error = copyInto(simulator, winapi::join(folder, CAMSUB_CAMERA_LIBRARY_FILE(L)));

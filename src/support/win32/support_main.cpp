@@ -78,11 +78,11 @@ std::string madeAtText(const LocalTime& time) {
 }
 
 int collectBundle(const CollectArguments& arguments) {
-    const std::wstring folder = camsub::winapi::fullPath(
-        arguments.out.empty() ? std::wstring(L".") : camsub::winapi::toWide(arguments.out));
+    const std::wstring folder =
+        camsub::winapi::fullPath(arguments.out.empty() ? std::wstring(L".") : camsub::winapi::toWide(arguments.out));
     if (const std::string why = win32::checkWritableFolder(folder); !why.empty()) {
-        write(stderr, "camsub-support: no bundle can be written into " + camsub::winapi::toUtf8(folder) + ": " +
-                          why + "\n");
+        write(stderr,
+              "camsub-support: no bundle can be written into " + camsub::winapi::toUtf8(folder) + ": " + why + "\n");
         return kNotDone;
     }
     const std::wstring subprogramFolder = camsub::winapi::ownFolder();
@@ -93,8 +93,8 @@ int collectBundle(const CollectArguments& arguments) {
         write(stdout, "[" + std::to_string(++number) + "/4] " + title + ": ");
     };
     progress.partEnded = [](const PartOutcome& part) {
-        write(stdout, std::string(part.done ? "done" : "failed") + (part.detail.empty() ? "" : ", " + part.detail) +
-                          "\n");
+        write(stdout,
+              std::string(part.done ? "done" : "failed") + (part.detail.empty() ? "" : ", " + part.detail) + "\n");
     };
     const PrivateNames names = win32::privateNames();
     win32::Collection collection = win32::collect(arguments, subprogramFolder, progress);
@@ -133,8 +133,8 @@ int run(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
     const ParsedArguments parsed = parseSupportArguments(arguments);
     if (!parsed.ok) {
-        write(stderr, "camsub-support: " + camsub::encodeUtf8(parsed.error) + "\n" +
-                          camsub::encodeUtf8(kSupportUsage) + "\n");
+        write(stderr,
+              "camsub-support: " + camsub::encodeUtf8(parsed.error) + "\n" + camsub::encodeUtf8(kSupportUsage) + "\n");
         return kWrongArguments;
     }
     if (parsed.help) {

@@ -18,14 +18,15 @@ const std::string kHashB = "0123456789abcdef0123456789abcdef0123456789abcdef0123
 
 // A manifest of one file whose entry is `file`, to try one value at a time.
 std::string withFile(std::string_view file) {
-    return "{\"format\": \"camsub-support bundle 1\", \"files\": [" + std::string(file) + "]}";
+    return "{\"format\": \"camsub-support bundle 1\", \"programBits\": 64, \"files\": [" + std::string(file) + "]}";
 }
 
 TEST(ManifestTest, IsWrittenOneFileToALine) {
     const std::vector<ManifestFile> files{{"summary.txt", 12, kHashA}, {"dumps/a \"b\".dmp", 0, kHashB}};
-    EXPECT_EQ(manifestJson(files),
+    EXPECT_EQ(manifestJson(64, files),
               "{\n"
               "  \"format\": \"camsub-support bundle 1\",\n"
+              "  \"programBits\": 64,\n"
               "  \"files\": [\n"
               "    {\"name\": \"summary.txt\", \"size\": 12, \"sha256\": \"" +
                   kHashA +
@@ -35,7 +36,8 @@ TEST(ManifestTest, IsWrittenOneFileToALine) {
                   "\"}\n"
                   "  ]\n"
                   "}\n");
-    EXPECT_EQ(manifestJson({}), "{\n  \"format\": \"camsub-support bundle 1\",\n  \"files\": []\n}\n");
+    EXPECT_EQ(manifestJson(32, {}),
+              "{\n  \"format\": \"camsub-support bundle 1\",\n  \"programBits\": 32,\n  \"files\": []\n}\n");
 }
 
 TEST(ManifestTest, ReadsBackWhatItWrites) {
@@ -49,20 +51,25 @@ TEST(ManifestTest, ReadsBackWhatItWrites) {
           4, kHashA}},
     };
     for (const std::vector<ManifestFile>& files : lists) {
-        const std::string json = manifestJson(files);
-        SCOPED_TRACE(json);
-        const ManifestRead read = parseManifest(json);
-        EXPECT_EQ(read.error, "");
-        EXPECT_EQ(read.files, files);
+        for (const int bits : {32, 64}) {
+            const std::string json = manifestJson(bits, files);
+            SCOPED_TRACE(json);
+            const ManifestRead read = parseManifest(json);
+            EXPECT_EQ(read.error, "");
+            EXPECT_EQ(read.programBits, bits);
+            EXPECT_EQ(read.files, files);
+        }
     }
 }
 
 TEST(ManifestTest, ReadsAnyJsonSpellingOfTheFormat) {
-    const std::string json = " \r\n\t{\"files\":[{\"sha256\":\"" + kHashA +
-                             "\",\"size\":0,\"name\":\"a\\/\\u00e9\\ud83d\\udcf7\\n\"}],\"format\":\"camsub-support "
-                             "bundle 1\"}\n\n";
+    const std::string json =
+        " \r\n\t{\"files\":[{\"sha256\":\"" + kHashA +
+        "\",\"size\":0,\"name\":\"a\\/\\u00e9\\ud83d\\udcf7\\n\"}],\"programBits\":32,\"format\":\"camsub-support "
+        "bundle 1\"}\n\n";
     const ManifestRead read = parseManifest(json);
     EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.programBits, 32);
     EXPECT_EQ(read.files, (std::vector<ManifestFile>{{"a/\xC3\xA9\xF0\x9F\x93\xB7\n", 0, kHashA}}));
 }
 
@@ -76,14 +83,21 @@ TEST(ManifestTest, RefusesAnythingElseWithAReason) {
     const std::vector<Case> cases{
         {"", "something else where the manifest's object belongs"},
         {"[]", "something else where the manifest's object belongs"},
-        {"{\"format\": \"camsub-support bundle 2\", \"files\": []}", "format is not \"camsub-support bundle 1\""},
-        {"{\"format\": \"camsub-support bundle 1\"}", "no \"files\""},
-        {"{\"files\": []}", "no \"format\""},
-        {"{\"format\": \"camsub-support bundle 1\", \"files\": [], \"files\": []}", "the key \"files\" twice"},
-        {"{\"format\": \"camsub-support bundle 1\", \"files\": [], \"extra\": 1}", "unknown key \"extra\""},
+        {"{\"format\": \"camsub-support bundle 2\", \"programBits\": 64, \"files\": []}",
+         "format is not \"camsub-support bundle 1\""},
+        {"{\"format\": \"camsub-support bundle 1\", \"programBits\": 64}", "no \"files\""},
+        {"{\"programBits\": 64, \"files\": []}", "no \"format\""},
+        {"{\"format\": \"camsub-support bundle 1\", \"files\": []}", "no \"programBits\""},
+        {"{\"format\": \"camsub-support bundle 1\", \"programBits\": 16, \"files\": []}", "neither 32 nor 64"},
+        {"{\"format\": \"camsub-support bundle 1\", \"programBits\": \"64\", \"files\": []}",
+         "something else where the program's bitness belongs"},
+        {"{\"format\": \"camsub-support bundle 1\", \"programBits\": 64, \"files\": [], \"files\": []}",
+         "the key \"files\" twice"},
+        {"{\"format\": \"camsub-support bundle 1\", \"programBits\": 64, \"files\": [], \"extra\": 1}",
+         "unknown key \"extra\""},
         {withFile(file) + " x", "more after its object"},
         {withFile(file) + "{}", "more after its object"},
-        {withFile(file).substr(0, 60), "something else where"},
+        {withFile(file).substr(0, 75), "something else where"},
         {withFile(file + "," + file), "lists \"a\" twice"},
         {withFile(file + "," + otherFile + ","), "something else where a file belongs"},
         {withFile("[" + file + "]"), "something else where a file belongs"},
