@@ -34,6 +34,8 @@ struct Unit {
 
 }  // namespace
 
+bool isDumpFile(std::u16string_view name) { return stemWith(name, u".dmp").has_value(); }
+
 DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budgetBytes) {
     std::map<std::u16string, const DumpFolderFile*> lines;
     for (const DumpFolderFile& file : files) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace camsub::support {
@@ -22,6 +23,9 @@ struct DumpChoice {
     std::vector<std::u16string> taken;
     std::vector<std::u16string> skipped;
 };
+
+// A dump: a .dmp file, the extension in any case.
+bool isDumpFile(std::u16string_view name);
 
 // A dump is a .dmp file (the extension in any case); its fault line is the
 // .txt of the same stem, taken or skipped together with it and counted in the

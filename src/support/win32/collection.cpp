@@ -195,7 +195,7 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
     std::uint64_t bytes = 0;
     std::string unread;
     for (const std::u16string& name : choice.taken) {
-        const bool dump = !isFaultLine(name);
+        const bool dump = isDumpFile(name);
         const FileRead read = readFile(winapi::join(folder, winapi::toWide(name)), kDumpBudget);
         if (!read.error.empty()) {
             unread += (unread.empty() ? "" : ", ") + encodeUtf8(name) + ": " + read.error;
