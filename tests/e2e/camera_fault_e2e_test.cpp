@@ -25,30 +25,6 @@ constexpr char kLinePrefix[] = "orviZILCAMSub: fault ";
 // Beyond the subprogram's own bound on its fault report: under Wine a dump takes seconds.
 constexpr std::chrono::milliseconds kDumpTimeout{60000};
 
-// An environment variable for this process and what it starts, as it was again when the object goes.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        wchar_t buffer[32768];
-        const DWORD length = ::GetEnvironmentVariableW(name, buffer, static_cast<DWORD>(std::size(buffer)));
-        if (length > 0) old_ = std::wstring(buffer, length);
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~EnvironmentVariable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> old_;
-};
-
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
-    return files;
-}
-
 class CameraFaultLineE2eTest : public CameraE2eTest {
 protected:
     CameraFaultLineE2eTest() { installCameraLibrary(folder); }
