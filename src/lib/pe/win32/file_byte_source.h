@@ -1,32 +1,31 @@
 #pragma once
 
-// A file opened for reading, shared so that a running subprogram or loaded
-// library does not stop the doctor, read only where the PE reader asks.
+// A file opened for reading as the PE reader's byte source, shared so that a
+// running program or a loaded library can still be read, read only where the
+// reader asks.
 
 #include <windows.h>
 
 #include <string>
 
-#include "doctor/installation_facts.h"
 #include "pe/byte_source.h"
 #include "winapi/scoped_handle.h"
 
-namespace camsub::doctor::win32 {
+namespace camsub::pe::win32 {
 
-class FileByteSource final : public pe::ByteSource {
+class FileByteSource final : public ByteSource {
 public:
     explicit FileByteSource(const std::wstring& path);
     bool opened() const { return file_.valid(); }
+    // Why the file could not be opened or measured; 0 when it was.
+    DWORD openError() const { return openError_; }
     std::uint64_t size() const override { return size_; }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
 private:
     winapi::ScopedFileHandle file_;
     std::uint64_t size_ = 0;
+    DWORD openError_ = 0;
 };
 
-// Reads what the PE reader finds in the file at `path`; the defect Missing
-// when there is no such file.
-ExaminedFile examineFile(const std::wstring& path);
-
-}  // namespace camsub::doctor::win32
+}  // namespace camsub::pe::win32
