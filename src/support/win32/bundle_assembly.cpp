@@ -38,7 +38,12 @@ BundleBytes assembleBundle(Collection collection, SummaryFacts facts, const Priv
     archive::ZipWriter zip(madeAt);
     BundleBytes made;
     for (const CollectedFile& file : collection.files) {
-        manifest.push_back({file.name, file.bytes.size(), sha256Hex(file.bytes)});
+        const std::optional<std::string> sha256 = sha256OfBytes(file.bytes);
+        if (!sha256) {
+            made.error = "the system offers no SHA-256 for the manifest";
+            return made;
+        }
+        manifest.push_back({file.name, file.bytes.size(), *sha256});
         if (!zip.add(file.name, file.bytes)) {
             made.error = "the archive cannot take " + file.name;
             return made;

@@ -119,8 +119,9 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     if (load) jsonArguments.push_back(u"--load");
     jsonArguments.push_back(where);
     const std::uint32_t jsonMs = deadline.leftMs();
-    const process::ProcessResult json = jsonMs == 0 ? process::ProcessResult{process::ProcessEnd::TimedOut}
-                                                    : runSibling(kDoctor, jsonArguments, jsonMs);
+    process::ProcessResult json;
+    json.end = process::ProcessEnd::TimedOut;
+    if (jsonMs > 0) json = runSibling(kDoctor, jsonArguments, jsonMs);
     collection.files.push_back(
         {std::string(bundle::kDoctorText), bytesOf(text.output),
          "the installation doctor's report" + std::string(load ? ", the library's load tried" : "")});
@@ -259,7 +260,8 @@ Collection collect(const CollectArguments& arguments, const std::wstring& subpro
     Collection collection;
     const auto run = [&](std::string title, auto part) {
         progress.partStarts(title);
-        PartOutcome outcome{std::move(title)};
+        PartOutcome outcome;
+        outcome.title = std::move(title);
         part(outcome);
         progress.partEnded(outcome);
         collection.parts.push_back(std::move(outcome));

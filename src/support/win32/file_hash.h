@@ -1,9 +1,11 @@
 #pragma once
 
-// A file's SHA-256 through the system's CNG (bcrypt.dll, bound from the
-// system folder for the call only).
+// SHA-256 through the system's CNG (bcrypt.dll, bound from the system folder
+// for the call only), of a file or of bytes in memory.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace camsub::support::win32 {
@@ -13,5 +15,8 @@ namespace camsub::support::win32 {
 // when it cannot be read, GetLastError() then saying why
 // (ERROR_NOT_SUPPORTED: the system offers no SHA-256).
 std::optional<std::string> sha256OfFile(const std::wstring& path);
+
+// The same for `bytes`; nullopt when the system offers no SHA-256.
+std::optional<std::string> sha256OfBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace camsub::support::win32

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "winapi/paths.h"
+#include "winapi/system_function.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::support::win32 {
@@ -16,9 +17,12 @@ std::u16string environment(const wchar_t* name) {
 // The user's and the computer's names as the system gives them, which an
 // environment changed by a script could leave out.
 std::u16string userName() {
+    const winapi::ScopedModule advapi32 = winapi::loadSystemLibrary(L"advapi32.dll");
+    const auto getUserName = CAMSUB_SYSTEM_FUNCTION(advapi32.get(), GetUserNameW);
     wchar_t name[257];
     DWORD size = static_cast<DWORD>(std::size(name));
-    return ::GetUserNameW(name, &size) && size > 0 ? winapi::fromWide({name, size - 1}) : environment(L"USERNAME");
+    if (getUserName != nullptr && getUserName(name, &size) && size > 0) return winapi::fromWide({name, size - 1});
+    return environment(L"USERNAME");
 }
 
 std::u16string computerName() {

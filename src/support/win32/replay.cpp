@@ -15,6 +15,7 @@
 #include "support/win32/file_io.h"
 #include "text/utf8_decode.h"
 #include "winapi/paths.h"
+#include "winapi/scoped_handle.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::support::win32 {
@@ -100,8 +101,13 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     }
     std::vector<ManifestFile> entries;
     for (const archive::ZipEntry& entry : archive.entries) {
-        if (entry.name != bundle::kManifest)
-            entries.push_back({entry.name, entry.bytes.size(), sha256Hex(entry.bytes)});
+        if (entry.name == bundle::kManifest) continue;
+        const std::optional<std::string> sha256 = sha256OfBytes(entry.bytes);
+        if (!sha256) {
+            outcome.error = "the system offers no SHA-256 to check " + bundleName + " with";
+            return outcome;
+        }
+        entries.push_back({entry.name, entry.bytes.size(), *sha256});
     }
     if (const auto mismatch = checkAgainstManifest(entries, manifest.files)) {
         outcome.error = bundleName + " is refused: " + *mismatch;
