@@ -62,19 +62,23 @@ private:
 // its time and not the bundle. A thread still running at the time-out is left
 // to the end of the process; what it fills is its own.
 template <typename Result>
-std::shared_ptr<const Result> runWithin(std::uint32_t ms, std::function<void(Result&)> work) {
-    struct Task {
-        std::function<void(Result&)> work;
-        Result result;
-    };
-    auto task = std::make_shared<Task>(Task{std::move(work), Result{}});
-    auto* handedOn = new std::shared_ptr<Task>(task);
-    const auto body = [](void* parameter) -> DWORD {
-        const std::unique_ptr<std::shared_ptr<Task>> owned(static_cast<std::shared_ptr<Task>*>(parameter));
+struct ThreadTask {
+    std::function<void(Result&)> work;
+    Result result;
+
+    // The thread's entry: it holds the task as long as it runs.
+    static DWORD WINAPI run(void* parameter) {
+        const std::unique_ptr<std::shared_ptr<ThreadTask>> owned(static_cast<std::shared_ptr<ThreadTask>*>(parameter));
         (*owned)->work((*owned)->result);
         return 0;
-    };
-    const winapi::ScopedKernelHandle thread(::CreateThread(nullptr, 0, body, handedOn, 0, nullptr));
+    }
+};
+
+template <typename Result>
+std::shared_ptr<const Result> runWithin(std::uint32_t ms, std::function<void(Result&)> work) {
+    auto task = std::make_shared<ThreadTask<Result>>(ThreadTask<Result>{std::move(work), Result{}});
+    auto* handedOn = new std::shared_ptr<ThreadTask<Result>>(task);
+    const winapi::ScopedKernelHandle thread(::CreateThread(nullptr, 0, &ThreadTask<Result>::run, handedOn, 0, nullptr));
     if (!thread.valid()) {
         delete handedOn;
         task->work(task->result);

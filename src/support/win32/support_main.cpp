@@ -90,7 +90,9 @@ int collectBundle(const CollectArguments& arguments) {
     win32::Progress progress;
     int number = 0;
     progress.partStarts = [&](const std::string& title) {
-        write(stdout, "[" + std::to_string(++number) + "/4] " + title + ": ");
+        char step[16];
+        std::snprintf(step, sizeof step, "[%d/4] ", ++number);
+        write(stdout, step + title + ": ");
     };
     progress.partEnded = [](const PartOutcome& part) {
         write(stdout,
