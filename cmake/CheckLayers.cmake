@@ -9,8 +9,9 @@ cmake_minimum_required(VERSION 3.25)
 # see src/lib/winapi, use Windows headers or wchar_t: any
 # other folder includes in angle brackets only the standard library's headers,
 # named below, so that no header of the system's (there are over a thousand)
-# slips through a list of them. A header named bare is one of the including
-# file's own folder.
+# slips through a list of them, and those of an outside library that its own
+# target names (the graph's "external" lines). A header named bare is one of
+# the including file's own folder.
 set(standard_headers
   # C++20
   algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex concepts
@@ -36,6 +37,9 @@ foreach(line IN LISTS lines)
     list(APPEND windows_allowed "${visible}")
   elseif(folder STREQUAL "source")
     list(GET parts 2 "source_${visible}")
+  elseif(folder STREQUAL "external")
+    list(GET parts 2 header)
+    list(APPEND "external_${visible}" "${header}")
   else()
     list(APPEND folders "${folder}")
     string(REPLACE "," ";" "visible_${folder}" "${visible}")
@@ -78,7 +82,7 @@ foreach(folder IN LISTS folders)
           list(APPEND problems "${shown} includes \"${included}\", from a library ${folder} does not link")
         endif()
       elseif(line MATCHES "^#include <([^>]+)>" AND NOT folder IN_LIST windows_allowed
-             AND NOT CMAKE_MATCH_1 IN_LIST standard_headers)
+             AND NOT CMAKE_MATCH_1 IN_LIST standard_headers AND NOT CMAKE_MATCH_1 IN_LIST "external_${folder}")
         list(APPEND problems "${shown} includes <${CMAKE_MATCH_1}>, which is not the standard library's")
       endif()
     endforeach()

@@ -64,11 +64,14 @@ endfunction()
 # folders being the folder's own and those its targets see through their link
 # libraries; a line "windows|<folder>" for each folder of a target that sees
 # src/lib/winapi (the Win32 layers); and a line "source|<header folder>|<folder>"
-# for each header folder, naming the folder its headers lie in.
+# for each header folder, naming the folder its headers lie in; and a line
+# "external|<folder>|<header>" for each header of a library from outside the
+# project that a folder's own target names (its CAMSUB_EXTERNAL_HEADERS).
 function(camsub_write_layer_graph file)
   camsub_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(folders "")
   set(sources "")
+  set(externals "")
   foreach(target IN LISTS targets)
     get_target_property(spelling ${target} CAMSUB_HEADER_FOLDER)
     get_target_property(source ${target} CAMSUB_HEADER_SOURCE)
@@ -81,6 +84,12 @@ function(camsub_write_layer_graph file)
       continue()
     endif()
     list(APPEND folders ${folder})
+    get_target_property(external ${target} CAMSUB_EXTERNAL_HEADERS)
+    if(external)
+      foreach(header IN LISTS external)
+        list(APPEND externals "external|${folder}|${header}\n")
+      endforeach()
+    endif()
     get_target_property(linked ${target} LINK_LIBRARIES)
     camsub_folders_through("${target};${linked}" visible)
     list(APPEND "visible_${folder}" ${visible})
@@ -101,5 +110,7 @@ function(camsub_write_layer_graph file)
   list(REMOVE_DUPLICATES sources)
   list(SORT sources)
   list(JOIN sources "" joined)
-  file(WRITE ${file} "${lines}${joined}")
+  list(SORT externals)
+  list(JOIN externals "" joined_externals)
+  file(WRITE ${file} "${lines}${joined}${joined_externals}")
 endfunction()

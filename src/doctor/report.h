@@ -13,8 +13,4 @@ namespace camsub::doctor {
 std::u16string formatTable(const InstallationFacts& facts, const Diagnosis& diagnosis);
 std::u16string formatJson(const InstallationFacts& facts, const Diagnosis& diagnosis);
 
-// A JSON string literal: quotes, backslashes, control characters and
-// surrogates without their partner escaped.
-std::u16string jsonString(std::u16string_view text);
-
 }  // namespace camsub::doctor

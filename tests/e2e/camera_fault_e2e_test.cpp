@@ -25,30 +25,6 @@ constexpr char kLinePrefix[] = "orviZILCAMSub: fault ";
 // Beyond the subprogram's own bound on its fault report: under Wine a dump takes seconds.
 constexpr std::chrono::milliseconds kDumpTimeout{60000};
 
-// An environment variable for this process and what it starts, as it was again when the object goes.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        wchar_t buffer[32768];
-        const DWORD length = ::GetEnvironmentVariableW(name, buffer, static_cast<DWORD>(std::size(buffer)));
-        if (length > 0) old_ = std::wstring(buffer, length);
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~EnvironmentVariable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> old_;
-};
-
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
-    return files;
-}
-
 class CameraFaultLineE2eTest : public CameraE2eTest {
 protected:
     CameraFaultLineE2eTest() { installCameraLibrary(folder); }
@@ -147,15 +123,20 @@ TEST_F(CameraFaultLineE2eTest, TheDumpHoldsTheExceptionAndTheCameraLibrary) {
 
     EXPECT_EQ(result.exitCode, 0xC0000005u);
     EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\nmakeDeviceList\n"));
-    const std::vector<std::filesystem::path> files = filesIn(dumps.path());
-    ASSERT_EQ(files.size(), 1u);
-    const std::wstring name = files[0].filename().wstring();
+    std::vector<std::filesystem::path> files = filesIn(dumps.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    const std::filesystem::path& dumpFile = files[0];
+    const std::wstring name = dumpFile.filename().wstring();
     EXPECT_TRUE(std::regex_match(name, std::wregex(L"orviZILCAMSub-[0-9]+-20[0-9]{6}T[0-9]{6}Z\\.dmp")))
         << utf8(std::wstring_view(name));
-    EXPECT_TRUE(result.errorOutput.ends_with(", dump " + utf8(std::wstring_view(files[0].wstring())) + "\r\n"))
+    EXPECT_TRUE(result.errorOutput.ends_with(", dump " + utf8(std::wstring_view(dumpFile.wstring())) + "\r\n"))
         << result.errorOutput;
+    // The fault line beside it, byte for byte as on standard error.
+    EXPECT_EQ(files[1], std::filesystem::path(dumpFile).replace_extension(L".txt"));
+    EXPECT_EQ(readFile(files[1]), result.errorOutput);
 
-    const std::optional<Minidump> dump = readMinidump(files[0]);
+    const std::optional<Minidump> dump = readMinidump(dumpFile);
     ASSERT_TRUE(dump.has_value());
     EXPECT_EQ(dump->exceptionCode, 0xC0000005u);
     EXPECT_GE(dump->threadCount, 1u);
@@ -196,6 +177,11 @@ TEST_F(CameraFaultLineE2eTest, ADumpCutShortIsDeleted) {
     ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
 
     for (const std::filesystem::path& file : filesIn(dumps.path())) {
+        if (file.extension() == L".txt") {
+            // Written only after its dump was whole.
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file).replace_extension(L".dmp")));
+            continue;
+        }
         const std::optional<Minidump> dump = readMinidump(file);
         EXPECT_TRUE(dump.has_value() && dump->exceptionCode == 0xC0000005u)
             << "a half-written dump is left: " << utf8(std::wstring_view(file.wstring()));
@@ -227,6 +213,7 @@ TEST_F(CameraFaultLineE2eTest, ABadDumpFolderGivesNoDumpAndTheLineSaysWhy) {
         EXPECT_NE(result.errorOutput.find(c.why), std::string::npos) << result.errorOutput;
         EXPECT_EQ(std::count(result.errorOutput.begin(), result.errorOutput.end(), '\n'), 1);
     }
+    // No dump, no fault line written beside one.
     EXPECT_EQ(filesIn(place.path()).size(), 1u);
 }
 

@@ -3,8 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # cmake/CheckLayers.cmake over fixture graphs, each with the problems it must
 # find, no more and no fewer:
 # - layers/: each header of the system's that a logic folder includes is a
-#   problem, those of the standard library are none, and a Win32 layer includes
-#   the system's freely;
+#   problem, those of the standard library are none, nor is an outside
+#   library's header that the folder's own target names, and a Win32 layer
+#   includes the system's freely;
 # - programs/: a program's folder that sees another program's headers is a
 #   problem, and so is a library of src/lib/ that sees a program's; a program's
 #   own headers, src/lib/ and include/orvizil are none, and the stand-ins

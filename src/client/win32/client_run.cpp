@@ -26,8 +26,6 @@ std::atomic<std::uint64_t> blockSerial{0};
 // A fresh name taken meanwhile by another program is passed over, this often.
 constexpr int kFreshNameAttempts = 16;
 
-std::string utf8(const std::wstring& text) { return encodeUtf8(winapi::fromWide(text)); }
-
 RunReport refuse(CamsubClientEnd end, std::string message, DWORD error = 0) {
     RunReport report;
     report.end = end;
@@ -57,7 +55,7 @@ std::optional<RunBlock> makeBlock(const RunPlan& plan, std::string& failure, DWO
         if (block.own) return block;
         if (error != ERROR_ALREADY_EXISTS) break;
     }
-    failure = "the block \"" + utf8(block.name) + "\" could not be created: " +
+    failure = "the block \"" + winapi::toUtf8(block.name) + "\" could not be created: " +
               (error == ERROR_ALREADY_EXISTS ? std::string("a mapping of that name exists already")
                                              : process::systemErrorText(error));
     return std::nullopt;
@@ -109,8 +107,8 @@ RunReport runClient(const CamsubClientRequest& request) {
     if (report.end == CAMSUB_CLIENT_CRASHED) report.crash = readFaultLine(report.process.errorOutput);
     report.message = describeEnd(report.end, report.process, plan.timeoutMs, report.crash);
     report.commandLine =
-        report.process.end == process::ProcessEnd::NotStarted ? std::string() : utf8(process.commandLine);
-    report.blockName = utf8(block->name);
+        report.process.end == process::ProcessEnd::NotStarted ? std::string() : winapi::toUtf8(process.commandLine);
+    report.blockName = winapi::toUtf8(block->name);
     // A block the subprogram never reached holds nothing of this run.
     if (report.end != CAMSUB_CLIENT_NOT_STARTED && report.end != CAMSUB_CLIENT_BLOCK_NOT_OPENED &&
         report.end != CAMSUB_CLIENT_BLOCK_NOT_MAPPED) {

@@ -6,11 +6,12 @@
 #include <array>
 
 #include "doctor/contract.h"
-#include "doctor/win32/file_byte_source.h"
+#include "doctor/win32/examined_file.h"
 #include "doctor/win32/module_files.h"
 #include "doctor/win32/paths.h"
 #include "doctor/win32/search_rule.h"
 #include "doctor/win32/system_probes.h"
+#include "pe/win32/version_resource.h"
 #include "winapi/wide_text.h"
 #include "winapi/paths.h"
 
@@ -55,7 +56,8 @@ InstallationFacts examineInstallation(const std::wstring& folder, bool load) {
 
     const std::wstring subprogramPath = winapi::join(folder, winapi::toWide(kSubprogramFile));
     facts.subprogram = examineFile(subprogramPath);
-    if (facts.subprogram.present()) facts.subprogramVersion = fileVersion(subprogramPath);
+    if (facts.subprogram.present())
+        facts.subprogramVersion = pe::win32::readVersionResource(subprogramPath).fileVersion;
     // A subprogram that cannot be read is taken to be of the doctor's own architecture.
     const std::uint16_t machine =
         facts.subprogram.pe.headersRead() ? facts.subprogram.pe.image.machine : doctorMachine();

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "doctor/side_by_side.h"
-#include "doctor/win32/file_byte_source.h"
+#include "doctor/win32/examined_file.h"
 #include "doctor/win32/search_rule.h"
 #include "pe/dll_names.h"
 #include "text/utf8.h"

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "doctor/win32/file_byte_source.h"
 #include "pe/dll_names.h"
 #include "winapi/library_search.h"
 #include "winapi/system_function.h"

@@ -35,33 +35,6 @@ std::u16string systemMessage(std::uint32_t code, std::u16string_view subject) {
     return message;
 }
 
-std::u16string fileVersion(const std::wstring& path) {
-    const winapi::ScopedModule version = winapi::loadSystemLibrary(L"version.dll");
-    const auto sizeOf = CAMSUB_SYSTEM_FUNCTION(version.get(), GetFileVersionInfoSizeW);
-    const auto read = CAMSUB_SYSTEM_FUNCTION(version.get(), GetFileVersionInfoW);
-    const auto query = CAMSUB_SYSTEM_FUNCTION(version.get(), VerQueryValueW);
-    if (sizeOf == nullptr || read == nullptr || query == nullptr) return {};
-    DWORD ignored = 0;
-    const DWORD size = sizeOf(path.c_str(), &ignored);
-    if (size == 0) return {};
-    std::vector<unsigned char> data(size);
-    if (!read(path.c_str(), 0, size, data.data())) return {};
-    void* fixed = nullptr;
-    UINT fixedSize = 0;
-    if (!query(data.data(), L"\\", &fixed, &fixedSize) || fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
-        return {};
-    }
-    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    const DWORD parts[] = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
-                           LOWORD(info->dwFileVersionLS)};
-    std::wstring text;
-    for (DWORD part : parts) {
-        if (!text.empty()) text += L'.';
-        text += std::to_wstring(part);
-    }
-    return winapi::fromWide(text);
-}
-
 namespace {
 
 struct WindowSurvey {

@@ -20,9 +20,6 @@ LoadFacts loadCameraLibrary();
 // standing for its %1; empty when it has none.
 std::u16string systemMessage(std::uint32_t code, std::u16string_view subject);
 
-// "a.b.c.d" from the file's version resource; empty without one.
-std::u16string fileVersion(const std::wstring& path);
-
 // The top-level windows carrying the main application's marker; read only:
 // no window is shown, activated or sent anything. nullopt when the window
 // system cannot be reached.

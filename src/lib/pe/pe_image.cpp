@@ -183,6 +183,9 @@ PeDefect Reader::readHeaders(PeImage& image) {
             optional->get<DataDirectory>(fixedPart + index * sizeof(DataDirectory));
         if (entry) directories_[index] = *entry;
     }
+    const DataDirectory security = directories_[kSecurityDirectory];
+    image.signaturePresent =
+        !loaded_ && security.address != 0 && security.size != 0 && source_.inFile(security.address, security.size);
 
     const std::optional<ByteView> table =
         source_.view(optionalHeader + nt->optionalHeaderSize, std::uint64_t{nt->sectionCount} * sizeof(SectionHeader));

@@ -123,6 +123,10 @@ struct PeImage {
     std::uint16_t characteristics = 0;
     std::uint16_t subsystem = 0;
     bool pe32Plus = false;
+    // The security directory names a non-empty range inside the file: a
+    // certificate table (an Authenticode signature) is attached. Whether it is
+    // valid is not checked. Always false for an image read from memory.
+    bool signaturePresent = false;
     // Each DLL the import directory names, in its order, each name once
     // (compared without regard to ASCII case), with the functions imported
     // from it over all its descriptors.

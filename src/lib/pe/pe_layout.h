@@ -73,6 +73,8 @@ static_assert(sizeof(DataDirectory) == 8);
 inline constexpr std::uint32_t kExportDirectory = 0;
 inline constexpr std::uint32_t kImportDirectory = 1;
 inline constexpr std::uint32_t kResourceDirectory = 2;
+// Its address is an offset into the file: the attribute certificate table is never loaded.
+inline constexpr std::uint32_t kSecurityDirectory = 4;
 inline constexpr std::uint32_t kDelayImportDirectory = 13;
 inline constexpr std::uint32_t kDirectoriesUsed = 14;
 

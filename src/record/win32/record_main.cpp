@@ -40,8 +40,6 @@ constexpr int kWorkerEnded = 0;
 
 void write(std::FILE* stream, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stream); }
 
-std::string utf8(const std::wstring& text) { return camsub::encodeUtf8(camsub::winapi::fromWide(text)); }
-
 // Where a worker's lines go: the pipe its recorder handed on, or, for a
 // worker started by hand, the standard output.
 HANDLE protocolPipe = nullptr;
@@ -103,7 +101,7 @@ int record(const RecordArguments& arguments) {
                                  : camsub::winapi::fullPath(camsub::winapi::toWide(arguments.out));
     // Refused before the library is touched: nothing is recorded for nothing.
     if (!arguments.force && (camsub::winapi::isFile(out) || camsub::winapi::isFolder(out))) {
-        write(stderr, "camsub-record: " + utf8(out) + " exists; give --force to overwrite it\n");
+        write(stderr, "camsub-record: " + camsub::winapi::toUtf8(out) + " exists; give --force to overwrite it\n");
         return kNotWritten;
     }
     win32::WorkerProcesses workers(program, arguments.timeoutMs);
@@ -119,15 +117,15 @@ int record(const RecordArguments& arguments) {
     }
     if (!recording.loaded) {
         write(stderr, "camsub-record: " CAMSUB_CAMERA_LIBRARY_FILE() " could not be loaded from " +
-                          utf8(camsub::winapi::folderOf(program)) + " or the system folders\n");
+                          camsub::winapi::toUtf8(camsub::winapi::folderOf(program)) + " or the system folders\n");
         return kLibraryNotLoaded;
     }
     if (arguments.maskSerials) maskSerials(recording);
     if (const std::string failure = win32::writeFile(out, scenarioText(recording), arguments.force); !failure.empty()) {
-        write(stderr, "camsub-record: cannot write " + utf8(out) + ": " + failure + "\n");
+        write(stderr, "camsub-record: cannot write " + camsub::winapi::toUtf8(out) + ": " + failure + "\n");
         return kNotWritten;
     }
-    write(stdout, summaryText(recording, utf8(out), arguments.maskSerials));
+    write(stdout, summaryText(recording, camsub::winapi::toUtf8(out), arguments.maskSerials));
     return kRecorded;
 }
 

@@ -124,4 +124,19 @@ std::u16string statusText(const SharedBlock& block) {
     return std::u16string(std::begin(block.statusText), end);
 }
 
+EnvironmentVariable::EnvironmentVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    wchar_t buffer[32768];
+    const DWORD length = ::GetEnvironmentVariableW(name, buffer, static_cast<DWORD>(std::size(buffer)));
+    if (length > 0) old_ = std::wstring(buffer, length);
+    ::SetEnvironmentVariableW(name, value.c_str());
+}
+
+EnvironmentVariable::~EnvironmentVariable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    return files;
+}
+
 }  // namespace camsub::e2e

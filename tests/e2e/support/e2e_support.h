@@ -100,6 +100,23 @@ RunResult runHost(const std::filesystem::path& host, const std::vector<std::wstr
 RunResult runSubprogram(const TestFolder& folder, const std::vector<std::wstring>& arguments,
                         std::chrono::milliseconds timeout = kDefaultTimeout);
 
+// An environment variable for this process and what it starts, as it was
+// again when the object goes.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const wchar_t* name, const std::wstring& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
+};
+
+// The entries of `folder`, in the order the system lists them.
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder);
+
 // A Windows program's stdout is in text mode: each "\n" of `text` as "\r\n".
 std::string crlf(std::string_view text);
 

@@ -6,6 +6,7 @@
 
 #include "doctor/report.h"
 #include "installation_fixture.h"
+#include "text/json_string.h"
 
 namespace camsub::doctor::test {
 namespace {
@@ -51,27 +52,6 @@ TEST(ReportTest, TableLinesFitEightyColumnsExceptForWordsTooLongForThem) {
     }
     // A run-on line is indented to the value's column.
     EXPECT_TRUE(contains(table, u"\n                    nor in the system folder: copy it beside orviZILCAMSub.exe\n"));
-}
-
-TEST(ReportTest, JsonStringsAreEscaped) {
-    struct Case {
-        std::u16string text;
-        std::u16string json;
-    };
-    const std::vector<Case> cases{
-        {u"C:\\a \"b\"", u"\"C:\\\\a \\\"b\\\"\""},
-        {u"line\nend\r\ttab", u"\"line\\nend\\r\\ttab\""},
-        {std::u16string(u"nul\0bell\7del\177", 13), u"\"nul\\u0000bell\\u0007del\\u007f\""},
-        {u"\u51E6\u7406 \U0001F4F7", u"\"\u51E6\u7406 \U0001F4F7\""},
-        {u"lone \xD800 high", u"\"lone \\ud800 high\""},
-        {u"lone \xDC00 low", u"\"lone \\udc00 low\""},
-        {u"high at end \xDBFF", u"\"high at end \\udbff\""},
-        {u"", u"\"\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.json));
-        EXPECT_EQ(jsonString(c.text), c.json);
-    }
 }
 
 TEST(ReportTest, JsonOfAGoodInstallationIsOneObjectWithStableKeys) {

@@ -65,7 +65,7 @@ struct PeBytes {
     std::uint32_t addressOf(std::size_t fileOffset) const {
         return sectionAddress + static_cast<std::uint32_t>(fileOffset - sectionData);
     }
-    // The data directory entry `index` (0 exports, 1 imports, 2 resources, 13 delay imports).
+    // The data directory entry `index` (0 exports, 1 imports, 2 resources, 4 security, 13 delay imports).
     std::size_t directory(int index) const { return optionalHeader + (pe32Plus ? 112 : 96) + 8 * index; }
     bool pe32Plus = true;
 };

@@ -117,6 +117,38 @@ TEST(PeImageTest, AnImageWithoutDirectoriesIsComplete) {
     EXPECT_TRUE(result.image.exports.functions.empty());
 }
 
+// The certificate table lies after the image, in 16 bytes the test appends.
+TEST(PeImageTest, ASignatureIsPresentWhenTheSecurityDirectoryNamesBytesInTheFile) {
+    const struct {
+        const char* name;
+        bool atImageEnd;       // else the entry's address is 0
+        std::uint32_t beyond;  // added to the address
+        std::uint32_t size;
+        std::uint32_t directoryCount;
+        bool present;
+    } cases[] = {
+        {"the whole appended table", true, 0, 16, 16, true},
+        {"the file's last bytes", true, 8, 8, 16, true},
+        {"no entry", false, 0, 0, 16, false},
+        {"a size without an address", false, 0, 16, 16, false},
+        {"an empty entry", true, 0, 0, 16, false},
+        {"reaching past the file's end", true, 8, 16, 16, false},
+        {"beyond the directories the header counts", true, 0, 16, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeBytes pe = buildPe({});
+        const std::size_t imageEnd = pe.bytes.size();
+        pe.bytes.resize(imageEnd + 16);
+        pe.put32(pe.directory(4), c.atImageEnd ? static_cast<std::uint32_t>(imageEnd) + c.beyond : 0);
+        pe.put32(pe.directory(4) + 4, c.size);
+        pe.put32(pe.optionalHeader + 108, c.directoryCount);
+        const PeReadResult result = readAll(pe.bytes);
+        EXPECT_EQ(result.defect, PeDefect::None);
+        EXPECT_EQ(result.image.signaturePresent, c.present);
+    }
+}
+
 TEST(PeImageTest, EveryCutOfAGoodImageGivesADefectNeverAWrongImage) {
     ImageRequest request;
     request.exports = kFiveExports;

@@ -4,9 +4,11 @@
 
 #include <psapi.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cwchar>
+#include <string_view>
 
 #include "fault/exception_codes.h"
 #include "fault/fault_line.h"
@@ -84,6 +86,28 @@ void writeDumpIfRequested() {
               report.exception != nullptr ? &exception : nullptr, report.dump);
 }
 
+// The fault line beside its whole dump, as the dump's name with ".txt": whoever
+// collects the dumps from the folder has what crashed without the parent's
+// log. Created new and written in one call; a line not written whole is
+// deleted. Nothing of the report depends on it.
+void writeLineBesideDump(std::string_view line) {
+    constexpr std::wstring_view kDump = L".dmp";
+    constexpr std::wstring_view kLine = L".txt";
+    std::array<wchar_t, MAX_PATH> path = report.dump.path;
+    const std::wstring_view dump(path.data());
+    if (!dump.ends_with(kDump)) return;
+    std::wmemcpy(path.data() + dump.size() - kLine.size(), kLine.data(), kLine.size());
+    const winapi::ScopedFileHandle file(
+        ::CreateFileW(path.data(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return;
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+        written != line.size()) {
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
+    }
+}
+
 // Once, from whichever thread gets to it first.
 void writeLine(bool timedOut) {
     if (report.lineTaken.exchange(true)) return;
@@ -116,6 +140,7 @@ void writeLine(bool timedOut) {
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.text().data(), static_cast<DWORD>(line.text().size()), &written,
                 nullptr);
+    if (facts.dump == DumpOutcome::Written) writeLineBesideDump(line.text());
 }
 
 DWORD WINAPI reportOnItsOwnThread(void*) {

@@ -1,5 +1,6 @@
 // A logic folder's file that names the system's headers beside the standard
-// library's: each of the system's is one problem.
+// library's and the outside library's its target names: each of the system's
+// is one problem.
 #include <windows.h>
 
 #include <dbghelp.h>
@@ -12,3 +13,5 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>

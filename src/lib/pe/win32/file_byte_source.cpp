@@ -1,17 +1,21 @@
-#include "doctor/win32/file_byte_source.h"
+#include "pe/win32/file_byte_source.h"
 
 #include <algorithm>
 
-#include "winapi/wide_text.h"
-#include "winapi/paths.h"
-
-namespace camsub::doctor::win32 {
+namespace camsub::pe::win32 {
 
 FileByteSource::FileByteSource(const std::wstring& path)
     : file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
     LARGE_INTEGER size{};
-    if (file_.valid() && ::GetFileSizeEx(file_.get(), &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
+    if (!file_.valid()) {
+        openError_ = ::GetLastError();
+    } else if (::GetFileSizeEx(file_.get(), &size)) {
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+    } else {
+        openError_ = ::GetLastError();
+        file_.reset();
+    }
 }
 
 bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -29,13 +33,4 @@ bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
     return true;
 }
 
-ExaminedFile examineFile(const std::wstring& path) {
-    ExaminedFile file;
-    file.path = winapi::fromWide(path);
-    if (!winapi::isFile(path)) return file;
-    FileByteSource source(path);
-    file.pe = source.opened() ? pe::readPeImage(source) : pe::PeReadResult{pe::PeDefect::Unreadable, {}};
-    return file;
-}
-
-}  // namespace camsub::doctor::win32
+}  // namespace camsub::pe::win32

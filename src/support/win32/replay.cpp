@@ -1,0 +1,194 @@
+#include "support/win32/replay.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "archive/zip_reader.h"
+#include "orvizil/camsub_camera_library.h"
+#include "process/win32/system_error.h"
+#include "scenario/scenario_words.h"
+#include "support/bundle_layout.h"
+#include "support/manifest.h"
+#include "support/replay_report.h"
+#include "support/win32/file_hash.h"
+#include "support/win32/file_io.h"
+#include "text/utf8_decode.h"
+#include "winapi/paths.h"
+#include "winapi/scoped_handle.h"
+#include "winapi/wide_text.h"
+
+namespace camsub::support::win32 {
+namespace {
+
+// A bundle holds at most the newest dumps' budget and a few reports.
+constexpr std::uint64_t kMostBundleBytes = 512ull << 20;
+constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
+constexpr std::wstring_view kBundleFolder = L"bundle";
+constexpr int kOwnBits = sizeof(void*) * 8;
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+const archive::ZipEntry* find(const std::vector<archive::ZipEntry>& entries, std::string_view name) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const archive::ZipEntry& entry) { return entry.name == name; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+std::wstring entryPath(const std::wstring& folder, std::string_view name) {
+    std::wstring path = winapi::toWide(decodeUtf8(name).value_or(u""));
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return winapi::join(folder, path);
+}
+
+bool isEmptyFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry{};
+    const winapi::ScopedFindHandle search(::FindFirstFileW(winapi::join(folder, L"*").c_str(), &entry));
+    if (!search.valid()) return true;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") return false;
+    } while (::FindNextFileW(search.get(), &entry));
+    return true;
+}
+
+// The folders of `path` below `top`, made as needed; `top` exists.
+std::string makeFoldersFor(const std::wstring& top, const std::wstring& path) {
+    for (std::size_t separator = path.find(L'\\', top.size() + 1); separator != std::wstring::npos;
+         separator = path.find(L'\\', separator + 1)) {
+        const std::wstring folder = path.substr(0, separator);
+        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            return "cannot make " + winapi::toUtf8(folder) + ": " + process::systemErrorText(::GetLastError());
+        }
+    }
+    return {};
+}
+
+std::string copyInto(const std::wstring& from, const std::wstring& to) {
+    if (::CopyFileW(from.c_str(), to.c_str(), TRUE)) return {};
+    return "cannot copy " + winapi::toUtf8(from) + " to " + winapi::toUtf8(to) + ": " +
+           process::systemErrorText(::GetLastError());
+}
+
+std::string bitsName(int bits) { return bits == 32 ? "x86" : "x64"; }
+
+}  // namespace
+
+ReplayOutcome replayBundle(const ReplayArguments& arguments) {
+    ReplayOutcome outcome;
+    const std::wstring bundlePath = winapi::fullPath(winapi::toWide(arguments.bundle));
+    const std::string bundleName = winapi::toUtf8(bundlePath);
+    const FileRead file = readFile(bundlePath, kMostBundleBytes);
+    if (!file.error.empty()) {
+        outcome.error = "cannot read " + bundleName + ": " + file.error;
+        return outcome;
+    }
+    const archive::ZipReadResult archive = archive::readZip(file.bytes, kMostBundleBytes);
+    if (!archive.error.empty()) {
+        outcome.error = bundleName + " is refused: " + archive.error;
+        return outcome;
+    }
+    const archive::ZipEntry* manifestEntry = find(archive.entries, bundle::kManifest);
+    if (manifestEntry == nullptr) {
+        outcome.error = bundleName + " is refused: it has no " + std::string(bundle::kManifest) +
+                        ", so camsub-support did not write it";
+        return outcome;
+    }
+    const ManifestRead manifest = parseManifest(text(manifestEntry->bytes));
+    if (!manifest.error.empty()) {
+        outcome.error = bundleName + " is refused: its " + std::string(bundle::kManifest) + " " + manifest.error;
+        return outcome;
+    }
+    std::vector<ManifestFile> entries;
+    for (const archive::ZipEntry& entry : archive.entries) {
+        if (entry.name == bundle::kManifest) continue;
+        const std::optional<std::string> sha256 = sha256OfBytes(entry.bytes);
+        if (!sha256) {
+            outcome.error = "the system offers no SHA-256 to check " + bundleName + " with";
+            return outcome;
+        }
+        entries.push_back({entry.name, entry.bytes.size(), *sha256});
+    }
+    if (const auto mismatch = checkAgainstManifest(entries, manifest.files)) {
+        outcome.error = bundleName + " is refused: " + *mismatch;
+        return outcome;
+    }
+    if (manifest.programBits != kOwnBits) {
+        outcome.error = bundleName + " comes from a " + bitsName(manifest.programBits) +
+                        " installation: replay it with the " + bitsName(manifest.programBits) +
+                        " camsub-support.exe, whose subprogram and simulator are of that architecture";
+        return outcome;
+    }
+
+    const std::wstring folder = winapi::withoutTrailingSeparator(winapi::fullPath(winapi::toWide(arguments.folder)));
+    const std::wstring simulator =
+        arguments.simulator.empty()
+            ? winapi::join(winapi::folderOf(winapi::ownFolder()), L"testbed\\" CAMSUB_CAMERA_LIBRARY_FILE(L))
+            : winapi::fullPath(winapi::toWide(arguments.simulator));
+    if (!winapi::isFile(simulator)) {
+        outcome.error = "no camera-library simulator at " + winapi::toUtf8(simulator) +
+                        ": give the testbed's " CAMSUB_CAMERA_LIBRARY_FILE() " with --simulator";
+        return outcome;
+    }
+    if (winapi::isFolder(folder)) {
+        if (!isEmptyFolder(folder)) {
+            outcome.error = winapi::toUtf8(folder) + " is not empty: give a new or an empty folder";
+            return outcome;
+        }
+    } else if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+        outcome.error = "cannot make " + winapi::toUtf8(folder) + ": " + process::systemErrorText(::GetLastError());
+        return outcome;
+    }
+
+    const std::wstring filesFolder = winapi::join(folder, kBundleFolder);
+    for (const archive::ZipEntry& entry : archive.entries) {
+        const std::wstring path = entryPath(filesFolder, entry.name);
+        std::string error = makeFoldersFor(folder, path);
+        if (error.empty()) error = writeNewFile(path, entry.bytes);
+        if (!error.empty()) {
+            outcome.error = "cannot write " + winapi::toUtf8(path) + ": " + error;
+            return outcome;
+        }
+    }
+    std::string report = "The bundle's files are in " + winapi::toUtf8(filesFolder) + "\n";
+
+    const archive::ZipEntry* scenario = find(archive.entries, bundle::kScenario);
+    const std::wstring subprogram = winapi::join(folder, kSubprogram);
+    if (scenario == nullptr) {
+        report +=
+            "The bundle holds no recording of the camera library (summary.txt says why): the camera "
+            "commands cannot be replayed.\n";
+    } else {
+        std::string error = copyInto(winapi::join(winapi::ownFolder(), kSubprogram), subprogram);
+        if (error.empty()) error = copyInto(simulator, winapi::join(folder, CAMSUB_CAMERA_LIBRARY_FILE(L)));
+        if (error.empty()) {
+            error = writeNewFile(winapi::join(folder, winapi::toWide(scenario::kScenarioFile)), scenario->bytes);
+        }
+        if (!error.empty()) {
+            outcome.error = error;
+            return outcome;
+        }
+        report += "The customer's camera library is replayed beside " + winapi::toUtf8(subprogram) +
+                  ": run commands 1, 2 and 5 there, for example\n  camsub-host.exe --exe \"" +
+                  winapi::toUtf8(subprogram) + "\" -- -d0 -c5\n";
+    }
+    if (const archive::ZipEntry* recording = find(archive.entries, bundle::kRecordingSummary)) {
+        report += "\nThe recording at the customer's:\n" + text(recording->bytes);
+    }
+    if (const archive::ZipEntry* doctor = find(archive.entries, bundle::kDoctorText)) {
+        const std::string findings = doctorFindings(text(doctor->bytes));
+        report += "\nThe installation doctor at the customer's found:\n" +
+                  (findings.empty() ? std::string("nothing that stops a command\n") : findings);
+    } else {
+        report += "\nThe bundle holds no report of the installation doctor (summary.txt says why).\n";
+    }
+    std::string faults;
+    for (const archive::ZipEntry& entry : archive.entries) {
+        if (entry.name.starts_with(bundle::kDumps) && entry.name.ends_with(".txt")) faults += text(entry.bytes);
+    }
+    report += faults.empty() ? "\nNo fault lines are in the bundle.\n" : "\nThe faults at the customer's:\n" + faults;
+    outcome.report = std::move(report);
+    return outcome;
+}
+
+}  // namespace camsub::support::win32
