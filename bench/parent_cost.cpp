@@ -1,10 +1,11 @@
 // What a run through camsub_client costs against the leanest correct parent:
 // one that creates the block and fills it, starts the same command with no
 // console (DETACHED_PROCESS: no console host is started for it) and its
-// standard output and error on one pipe, reads the pipe while the process
-// runs, waits for the process (not for the pipe's end, which a process it
-// started may hold open), takes what is left in the pipe and reads the
-// block's successFlag. The same parent with CREATE_NO_WINDOW shows what a
+// standard output and error on a pipe each (kept apart as camsub_client keeps
+// them: a crash's fault line is on standard error), reads the pipes while the
+// process runs, waits for the process (not for the pipes' end, which a
+// process it started may hold open), takes what is left in the pipes and
+// reads the block's successFlag. The same parent with CREATE_NO_WINDOW shows what a
 // console of the subprogram's own costs.
 // camsub-bench-parent-cost RUNS: for each command, RUNS rounds in which the
 // leanest parent and the client run in turn, then RUNS runs of the console
@@ -145,8 +146,13 @@ bool leanRun(const std::wstring& subprogram, int command, unsigned serial, DWORD
     std::memset(view.get(), 0xA5, CAMSUB_BLOCK_SIZE);
 
     OutputPipe output;
+    OutputPipe errors;
     ScopedFileHandle childOutput;
-    if (!output.open(L"\\\\.\\pipe\\" + name, childOutput)) return false;
+    ScopedFileHandle childErrors;
+    if (!output.open(L"\\\\.\\pipe\\" + name, childOutput) ||
+        !errors.open(L"\\\\.\\pipe\\" + name + L"-errors", childErrors)) {
+        return false;
+    }
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     ScopedFileHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                          OPEN_EXISTING, 0, nullptr));
@@ -154,25 +160,36 @@ bool leanRun(const std::wstring& subprogram, int command, unsigned serial, DWORD
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
-    startup.hStdOutput = startup.hStdError = childOutput.get();
+    startup.hStdOutput = childOutput.get();
+    startup.hStdError = childErrors.get();
     std::wstring line = L"\"" + subprogram + L"\" -d0 -c" + std::to_wstring(command) + L" -s " + blockName;
     PROCESS_INFORMATION started{};
     const BOOL created = ::CreateProcessW(subprogram.c_str(), line.data(), nullptr, nullptr, TRUE, creationFlags,
                                           nullptr, nullptr, &startup, &started);
     childOutput.reset();
+    childErrors.reset();
     input.reset();
     if (!created) return false;
     const ScopedKernelHandle process(started.hProcess);
     const ScopedKernelHandle thread(started.hThread);
     output.read();
+    errors.read();
     for (;;) {
-        const HANDLE waits[2] = {process.get(), output.event()};
-        const DWORD signalled = ::WaitForMultipleObjects(output.pending() ? 2 : 1, waits, FALSE, INFINITE);
-        if (signalled != WAIT_OBJECT_0 + 1) break;
-        output.complete();
-        output.read();
+        HANDLE waits[3] = {process.get()};
+        OutputPipe* pipes[3] = {nullptr};
+        DWORD count = 1;
+        for (OutputPipe* pipe : {&output, &errors}) {
+            if (!pipe->pending()) continue;
+            pipes[count] = pipe;
+            waits[count++] = pipe->event();
+        }
+        const DWORD signalled = ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+        if (signalled <= WAIT_OBJECT_0 || signalled >= WAIT_OBJECT_0 + count) break;
+        pipes[signalled - WAIT_OBJECT_0]->complete();
+        pipes[signalled - WAIT_OBJECT_0]->read();
     }
     output.drain();
+    errors.drain();
     DWORD exitCode = 1;
     ::GetExitCodeProcess(process.get(), &exitCode);
     std::int32_t successFlag = 0;

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <array>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -28,6 +28,12 @@ constexpr DWORD kTerminationWaitMs = 10000;
 
 std::atomic<std::uint64_t> pipeSerial{0};
 
+// The pipe's own buffer, and what one read of it takes at most: a piece on the
+// heap of 64 KB was given back to the system after each run under Wine and
+// faulted in afresh for the next, which cost a run more than the reads saved.
+constexpr DWORD kPipeBufferBytes = 65536;
+constexpr DWORD kPieceBytes = 16384;
+
 using Sink = std::function<void(std::string_view)>;
 
 // The parent's end of one pipe from the child, read overlapped so that one
@@ -39,16 +45,20 @@ public:
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
 
-    // The pipe, and in `childEnd` the writing end for the child (not inheritable yet).
+    // The pipe, and in `childEnd` the writing end for the child, made
+    // inheritable: the handle list names which child takes it.
     bool open(winapi::ScopedFileHandle& childEnd) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(kPieceBytes);
         const std::wstring name = L"\\\\.\\pipe\\camsub-process-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                   std::to_wstring(pipeSerial++);
-        pipe_ = winapi::ScopedFileHandle(::CreateNamedPipeW(
-            name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
+        pipe_ = winapi::ScopedFileHandle(
+            ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                               kPipeBufferBytes, 0, nullptr));
         if (!pipe_.valid()) return false;
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         childEnd = winapi::ScopedFileHandle(
-            ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!childEnd.valid()) return false;
         event_ = winapi::ScopedKernelHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         open_ = event_.valid();
@@ -58,15 +68,15 @@ public:
     HANDLE event() const { return event_.get(); }
     bool pending() const { return pending_; }
 
-    // Starts the next read, unless one is under way or the pipe has ended. A
-    // read that completes at once only sets the event as well: its bytes are
-    // taken at the next wake-up, after the deadline has been checked.
+    // Starts the next read, unless one is under way or the pipe has ended
+    // (ReadFile resets the event as the read begins). A read that completes at
+    // once only sets the event as well: its bytes are taken at the next
+    // wake-up, after the deadline has been checked.
     void start() {
         if (!open_ || pending_) return;
         overlapped_ = OVERLAPPED{};
         overlapped_.hEvent = event_.get();
-        ::ResetEvent(event_.get());
-        if (::ReadFile(pipe_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr, &overlapped_)) {
+        if (::ReadFile(pipe_.get(), buffer_.get(), kPieceBytes, nullptr, &overlapped_)) {
             pending_ = true;
             ::SetEvent(event_.get());
             return;
@@ -111,7 +121,7 @@ private:
             return true;
         }
         pending_ = false;
-        if (count > 0) sink_(std::string_view(buffer_.data(), count));
+        if (count > 0) sink_(std::string_view(buffer_.get(), count));
         return true;
     }
 
@@ -126,7 +136,9 @@ private:
     winapi::ScopedFileHandle pipe_;
     winapi::ScopedKernelHandle event_;
     OVERLAPPED overlapped_{};
-    std::array<char, 65536> buffer_{};
+    // On the heap, for an opened pipe only, and left unfilled: three readers'
+    // pieces on the stack had its pages probed on every run.
+    std::unique_ptr<char[]> buffer_;
     bool pending_ = false;
     bool open_ = false;
 };
@@ -200,8 +212,12 @@ ProcessResult runProcess(const ProcessRequest& request) {
         timeOutIn(step.timeoutMs);
     });
 
+    // The child's handles are made inheritable as they are made (each setting
+    // afterwards costs the system two calls, under Wine two round trips to its
+    // server); the handle list below hands them to this child alone.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     winapi::ScopedFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               nullptr, OPEN_EXISTING, 0, nullptr));
+                                               &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul.valid()) return notStarted("NUL could not be opened for the child");
     winapi::ScopedFileHandle outWrite;
     winapi::ScopedFileHandle errWrite;
@@ -218,11 +234,6 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     InheritedHandles handles;
     if (!handles.name(inherited)) return notStarted("the child's handles could not be named");
-    for (HANDLE handle : inherited) {
-        if (!::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-            return notStarted("the child's handles could not be handed on");
-        }
-    }
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
