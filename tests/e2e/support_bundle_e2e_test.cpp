@@ -277,6 +277,25 @@ TEST_F(SupportE2eTest, WithoutACameraLibraryTheDoctorSaysWhyAndTheRecordingFails
     EXPECT_NE(text(report->bytes).find("\nstop "), std::string::npos) << text(report->bytes);
 }
 
+// A dump whose name no archive entry can carry is left out and named; the
+// others and the bundle are not.
+TEST_F(SupportE2eTest, ADumpWhoseNameTheArchiveCannotCarryIsLeftOutAlone) {
+    install(std::nullopt);
+    const TestFolder dumps;
+    const std::wstring longName = L"orviZILCAMSub-1-" + std::wstring(170, L'x') + L".dmp";
+    for (const std::wstring& name : {std::wstring(L"orviZILCAMSub-2-20261217T120000Z.dmp"), longName}) {
+        std::ofstream(dumps.path() / name, std::ios::binary) << "MDMP";
+    }
+    const RunResult collected = collect({L"--dumps", dumps.path().wstring(), L"--time-limit", L"30"});
+    ASSERT_EQ(collected.exitCode, 0u) << collected.output << collected.errorOutput;
+    EXPECT_NE(collected.output.find("[3/4] crash dumps: done, 1 files, 4 bytes"), std::string::npos)
+        << collected.output;
+    EXPECT_NE(collected.output.find("not taken: " + utf8(std::wstring_view(longName)) + ": "), std::string::npos)
+        << collected.output;
+    const std::vector<archive::ZipEntry> entries = entriesOf(onlyBundle());
+    EXPECT_NE(entry(entries, "dumps/orviZILCAMSub-2-20261217T120000Z.dmp"), nullptr);
+}
+
 TEST_F(SupportE2eTest, AnOutputFolderThatTakesNoFileEndsItBeforeAnythingIsCollected) {
     install(std::nullopt);
     const std::filesystem::path aFile = out.path() / L"not-a-folder";

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "archive/entry_name.h"
 #include "process/win32/system_error.h"
 #include "scenario/scenario_words.h"
 #include "support/bundle_layout.h"
@@ -201,14 +202,20 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
     std::string unread;
     for (const std::u16string& name : choice.taken) {
         const bool dump = isDumpFile(name);
+        // A name the archive cannot carry (too long, or one Windows would not
+        // extract) leaves its file out, not the bundle.
+        const std::string entry = std::string(bundle::kDumps) + encodeUtf8(name);
+        if (const std::string_view why = archive::unsafeEntryNameReason(entry); !why.empty()) {
+            unread += (unread.empty() ? "" : ", ") + encodeUtf8(name) + ": " + std::string(why);
+            continue;
+        }
         const FileRead read = readFile(winapi::join(folder, winapi::toWide(name)), kDumpBudget);
         if (!read.error.empty()) {
             unread += (unread.empty() ? "" : ", ") + encodeUtf8(name) + ": " + read.error;
             continue;
         }
         bytes += read.bytes.size();
-        found.files.push_back({std::string(bundle::kDumps) + encodeUtf8(name), read.bytes,
-                               dump ? "a crash dump" : "the fault line the crash wrote", dump});
+        found.files.push_back({entry, read.bytes, dump ? "a crash dump" : "the fault line the crash wrote", dump});
     }
     found.done = true;
     found.detail = std::to_string(found.files.size()) + " files, " + std::to_string(bytes) + " bytes, from " +
@@ -217,7 +224,7 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
         found.detail += "; " + std::to_string(choice.skipped.size()) + " older or larger left out (" +
                         std::to_string(kDumpBudget >> 20) + " MB at most)";
     }
-    if (!unread.empty()) found.detail += "; not read: " + unread;
+    if (!unread.empty()) found.detail += "; not taken: " + unread;
 }
 
 void takeDumps(const CollectArguments& arguments, Collection& collection, PartOutcome& part) {
