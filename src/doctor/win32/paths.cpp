@@ -16,8 +16,7 @@ std::wstring currentFolder() {
 }
 
 std::vector<std::wstring> pathFolders() {
-    const std::wstring path = winapi::growingText(
-        [](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(L"PATH", buffer, size); });
+    const std::wstring path = winapi::environmentVariable(L"PATH");
     std::vector<std::wstring> folders;
     std::size_t start = 0;
     while (start <= path.size()) {

@@ -29,6 +29,11 @@ std::wstring growingText(Get get) {
     }
 }
 
+// The value of the environment variable `name`; empty when it is not set.
+inline std::wstring environmentVariable(const wchar_t* name) {
+    return growingText([name](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(name, buffer, size); });
+}
+
 // `path` made full against the current folder; `path` itself when that fails.
 inline std::wstring fullPath(const std::wstring& path) {
     const std::wstring full = growingText(

@@ -3,13 +3,10 @@
 #include "support/bundle_layout.h"
 #include "support/manifest.h"
 #include "support/win32/file_hash.h"
+#include "support/win32/machine_probe.h"
 
 namespace camsub::support::win32 {
 namespace {
-
-constexpr int kOwnBits = sizeof(void*) * 8;
-
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 void scrub(CollectedFile& file, const PrivateNames& names) {
     if (file.binary) {
@@ -49,7 +46,7 @@ BundleBytes assembleBundle(Collection collection, SummaryFacts facts, const Priv
             return made;
         }
     }
-    const std::string manifestText = manifestJson(kOwnBits, manifest);
+    const std::string manifestText = manifestJson(kProgramBits, manifest);
     if (!zip.add(bundle::kManifest, bytesOf(manifestText))) {
         made.error = "the archive cannot take its manifest";
         return made;

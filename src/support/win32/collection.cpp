@@ -39,8 +39,6 @@ constexpr std::uint32_t kLongestCallMs = 10000;
 constexpr std::uint32_t kShortestCallMs = 1000;
 constexpr std::uint32_t kCallsPerPart = 8;
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
 std::string firstLine(std::string_view text) {
     const std::size_t end = text.find_first_of("\r\n");
     return std::string(text.substr(0, end));
@@ -230,8 +228,7 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
 void takeDumps(const CollectArguments& arguments, Collection& collection, PartOutcome& part) {
     std::wstring folder = winapi::toWide(arguments.dumps);
     if (folder.empty()) {
-        folder = winapi::growingText(
-            [](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(L"CAMSUB_DUMP_FOLDER", buffer, size); });
+        folder = winapi::environmentVariable(L"CAMSUB_DUMP_FOLDER");
     }
     if (folder.empty()) {
         part.done = true;

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/summary.h"
 #include "support/support_arguments.h"
 
 namespace camsub::support::win32 {
+
+// A text as a file's bytes.
+inline std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 struct CollectedFile {
     std::string name;  // as in the archive

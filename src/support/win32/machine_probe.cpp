@@ -185,7 +185,7 @@ MachineFacts gatherMachineFacts(const std::wstring& subprogramFolder) {
     facts.windowsVersion = windowsVersion();
     facts.windowsProductName = windowsProductName();
     architecture(facts);
-    facts.programBits = static_cast<int>(8 * sizeof(void*));
+    facts.programBits = kProgramBits;
     facts.ansiCodePage = ::GetACP();
     facts.oemCodePage = ::GetOEMCP();
     facts.userLocale = localeName(::GetUserDefaultLocaleName);

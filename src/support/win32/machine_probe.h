@@ -9,6 +9,9 @@
 
 namespace camsub::support::win32 {
 
+// This build's bitness, and so the subprogram's beside it.
+inline constexpr int kProgramBits = 8 * sizeof(void*);
+
 // The modules: orviZILCAMSub.exe and ORVIZIL_CAM.dll in `subprogramFolder`
 // (each listed also when absent, with the reason), then each DLL the library
 // imports or delay-imports, directly or through other DLLs, that lies in that

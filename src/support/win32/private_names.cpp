@@ -9,10 +9,7 @@
 namespace camsub::support::win32 {
 namespace {
 
-std::u16string environment(const wchar_t* name) {
-    return winapi::fromWide(winapi::growingText(
-        [name](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(name, buffer, size); }));
-}
+std::u16string environment(const wchar_t* name) { return winapi::fromWide(winapi::environmentVariable(name)); }
 
 // The user's and the computer's names as the system gives them, which an
 // environment changed by a script could leave out.

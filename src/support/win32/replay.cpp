@@ -12,6 +12,7 @@
 #include "support/manifest.h"
 #include "support/replay_report.h"
 #include "support/win32/file_hash.h"
+#include "support/win32/machine_probe.h"
 #include "support/win32/file_io.h"
 #include "text/utf8_decode.h"
 #include "winapi/paths.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::uint64_t kMostBundleBytes = 512ull << 20;
 constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
 constexpr std::wstring_view kBundleFolder = L"bundle";
-constexpr int kOwnBits = sizeof(void*) * 8;
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -113,7 +113,7 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
         outcome.error = bundleName + " is refused: " + *mismatch;
         return outcome;
     }
-    if (manifest.programBits != kOwnBits) {
+    if (manifest.programBits != kProgramBits) {
         outcome.error = bundleName + " comes from a " + bitsName(manifest.programBits) +
                         " installation: replay it with the " + bitsName(manifest.programBits) +
                         " camsub-support.exe, whose subprogram and simulator are of that architecture";
