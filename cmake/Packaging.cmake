@@ -4,8 +4,8 @@
 #            camsub_client's libraries in lib/, the public headers, the
 #            integrator's and the doctor's guides and a short readme:
 #            orviZILCAMSub-<version>-windows-<arch>.zip
-#   testbed  the stand-ins, simulator variants and scenarios (x64 only):
-#            orviZILCAMSub-<version>-testbed-windows-x64.zip
+#   testbed  the stand-ins, simulator variants and scenarios:
+#            orviZILCAMSub-<version>-testbed-windows-<arch>.zip
 #   symbols  the debug information of the product's executables
 #            (cmake/ShippedPrograms.cmake):
 #            orviZILCAMSub-<version>-symbols-windows-<arch>.zip
@@ -32,13 +32,10 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(package_prefix orviZILCAMSub-${CAMSUB_VERSION})
-set(CPACK_COMPONENTS_ALL product symbols)
+set(CPACK_COMPONENTS_ALL product symbols testbed)
 set(CPACK_ARCHIVE_PRODUCT_FILE_NAME ${package_prefix}-windows-${CAMSUB_PACKAGE_ARCHITECTURE})
 set(CPACK_ARCHIVE_SYMBOLS_FILE_NAME ${package_prefix}-symbols-windows-${CAMSUB_PACKAGE_ARCHITECTURE})
-if(CAMSUB_PACKAGE_ARCHITECTURE STREQUAL "x64")
-  list(APPEND CPACK_COMPONENTS_ALL testbed)
-  set(CPACK_ARCHIVE_TESTBED_FILE_NAME ${package_prefix}-testbed-windows-x64)
-endif()
+set(CPACK_ARCHIVE_TESTBED_FILE_NAME ${package_prefix}-testbed-windows-${CAMSUB_PACKAGE_ARCHITECTURE})
 # Checks the staged programs against the registry and signs them before they are zipped.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/prepare_packages.cmake)
 set(CPACK_CAMSUB_SHIPPED_PROGRAMS_FILE ${CAMSUB_SHIPPED_PROGRAMS_FILE})

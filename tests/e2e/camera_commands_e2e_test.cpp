@@ -121,6 +121,47 @@ TEST_F(CameraE2eTest, DeviceListCopiesRecordsIntoTheSlotsByteForByte) {
                      "ORVI_GetDeviceNum() -> 2", "ORVI_GetDeviceList(&null) -> 2", "unload by FreeLibrary"}));
 }
 
+// A 32-bit camera library may export its functions as __stdcall, the callee
+// popping its arguments, or as __cdecl, the caller popping them; the x86 build
+// ships the simulator both ways (bin/camlib/stdcall/). A call made the wrong
+// way leaves the subprogram's stack off by the arguments' size. x64 has one
+// convention.
+TEST_F(CameraE2eTest, EveryCameraCommandAnswersAlikeWhateverTheCallingConvention) {
+    const std::vector<std::wstring> builds =
+        kBuiltFor64Bit ? std::vector<std::wstring>{L""} : std::vector<std::wstring>{L"", L"stdcall"};
+    struct Answer {
+        std::string output;
+        std::vector<std::uint8_t> block;
+        Lines calls;
+    };
+    std::vector<std::vector<Answer>> answers;
+    for (const std::wstring& build : builds) {
+        SCOPED_TRACE(build.empty() ? std::string("cdecl") : utf8(std::wstring_view(build)));
+        installCameraLibrary(folder, build);
+        writeScenario(folder, kTwoCameras);
+        std::vector<Answer>& mine = answers.emplace_back();
+        for (const std::wstring command : {L"-c1", L"-c2", L"-c5"}) {
+            std::filesystem::remove(folder.path() / L"ORVIZIL_CAM.calls.log");
+            block->write(0, before.data(), before.size());
+            const RunResult result = run({L"-d1", command});
+            EXPECT_EQ(result.exitCode, 0u) << utf8(std::wstring_view(command)) << result.errorOutput;
+            mine.push_back({result.output, block->bytes(), readCallLog(folder)});
+        }
+    }
+    // The cdecl build's answers are the ones the other tests pin down.
+    EXPECT_EQ(answers.front()[0].calls,
+              (Lines{"load", "ORVI_IsUSB30(1) -> 1", "ORVI_GetPType(1) -> 7", "unload by FreeLibrary"}));
+    EXPECT_EQ(answers.front()[2].calls.back(), "unload by FreeLibrary");
+    for (std::size_t other = 1; other < answers.size(); ++other) {
+        for (std::size_t command = 0; command < answers[other].size(); ++command) {
+            SCOPED_TRACE("command " + std::to_string(command));
+            EXPECT_EQ(answers[other][command].output, answers.front()[command].output);
+            EXPECT_EQ(answers[other][command].block, answers.front()[command].block);
+            EXPECT_EQ(answers[other][command].calls, answers.front()[command].calls);
+        }
+    }
+}
+
 std::string cameras(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {

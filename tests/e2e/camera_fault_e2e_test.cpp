@@ -44,6 +44,8 @@ protected:
 };
 
 TEST_F(CameraFaultLineE2eTest, EachKindOfCrashIsOneLineAndItsOwnExitCode) {
+    // An address has as many digits as a pointer of the build.
+    const std::string kNullAddress = "0x" + std::string(2 * sizeof(void*), '0');
     const struct {
         std::string fault;
         std::wstring command;
@@ -54,9 +56,9 @@ TEST_F(CameraFaultLineE2eTest, EachKindOfCrashIsOneLineAndItsOwnExitCode) {
         bool isUsb30Written = false;  // the call before the faulting one stored its answer
     } cases[] = {
         // clang-format off
-        {"ORVI_IsUSB30", L"-c1", 0xC0000005, "0xC0000005 access violation (writing 0x0000000000000000)",
+        {"ORVI_IsUSB30", L"-c1", 0xC0000005, "0xC0000005 access violation (writing " + kNullAddress + ")",
          "ORVI_IsUSB30", "Loading orviCAM_DLL:\n"},
-        {"ORVI_GetPType read-violation", L"-c1", 0xC0000005, "0xC0000005 access violation (reading 0x0000000000000000)",
+        {"ORVI_GetPType read-violation", L"-c1", 0xC0000005, "0xC0000005 access violation (reading " + kNullAddress + ")",
          "ORVI_GetPType", "Loading orviCAM_DLL:\n", true},
         {"ORVI_IsCameraReady execute-violation", L"-c2", 0xC0000005, "0xC0000005 access violation (executing 0x",
          "ORVI_IsCameraReady", "Loading orviCAM_DLL:\n"},

@@ -38,7 +38,8 @@ std::vector<std::string> importedDlls(const std::filesystem::path& module) {
     const auto* base =
         reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(image.get()) & ~std::uintptr_t{3});
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    // The module is of the build's own bitness: its headers are this build's IMAGE_NT_HEADERS.
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          directory.VirtualAddress != 0 && entry->Name != 0; ++entry) {

@@ -59,6 +59,10 @@ const std::string kFileVersion = kVersion + ".0";
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// The build's architecture and the other one, as the doctor names them.
+const std::string own(kOwnArchitecture);
+const std::string other(kOtherArchitecture);
+
 // A path as it appears inside a JSON string.
 std::string json(const std::filesystem::path& path) {
     std::string escaped;
@@ -97,8 +101,9 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     expectParts(
         table.output,
         {crlf("camsub-doctor       " + kVersion + "\nfolder              " + shown(folder) + "\n\n"),
-         crlf("\norviZILCAMSub.exe   present, x64, version " + kFileVersion + "\n"),
-         crlf("\nORVIZIL_CAM.dll     present, x64, " + shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
+         crlf("\norviZILCAMSub.exe   present, " + std::string(kOwnArchitecture) + ", version " + kFileVersion + "\n"),
+         crlf("\nORVIZIL_CAM.dll     present, " + std::string(kOwnArchitecture) + ", " +
+              shown(folder / L"ORVIZIL_CAM.dll") + " (folder)\n"),
          crlf("\n  imports           KERNEL32.dll: system folder\n"),
          crlf("\n  imports           msvcrt.dll: system folder\n"),
          crlf("\n  exports           ORVI_GetDeviceList: present\n"),
@@ -122,9 +127,8 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     EXPECT_EQ(object.output.find('\n'), object.output.size() - 1) << "one JSON object on one line";
     expectParts(object.output, {"{\"doctorVersion\":\"" + kVersion + "\",\"folder\":\"" + json(folder) + "\",",
                                 "\"subprogram\":{\"path\":\"" + json(folder / L"orviZILCAMSub.exe") +
-                                    "\",\"present\":true,\"validImage\":true,\"defect\":null,\"architecture\":\"x64\","
-                                    "\"version\":\"" +
-                                    kFileVersion + "\"}",
+                                    "\",\"present\":true,\"validImage\":true,\"defect\":null,\"architecture\":\"" +
+                                    std::string(kOwnArchitecture) + "\",\"version\":\"" + kFileVersion + "\"}",
                                 "\"foundIn\":\"folder\",\"matchesSubprogram\":true,",
                                 "{\"name\":\"KERNEL32.dll\",\"found\":true,\"where\":\"system folder\"}",
                                 "{\"name\":\"ORVI_IsUSB30\",\"present\":true,\"command\":1,",
@@ -134,25 +138,26 @@ TEST(DoctorE2eTest, AGoodInstallationCanRunEveryCommand) {
     EXPECT_FALSE(contains(object.output, "\"canWork\":false"));
 }
 
-TEST(DoctorE2eTest, A32BitLibraryBesideThe64BitSubprogramNamesTheBuildToUse) {
-    const RunResult table = doctor(L"x86-library");
+TEST(DoctorE2eTest, ALibraryOfTheOtherArchitectureNamesTheBuildToUse) {
+    const RunResult table = doctor(L"other-bitness-library");
     EXPECT_EQ(table.exitCode, 1u) << table.output;
-    expectParts(
-        table.output,
-        {crlf("\nORVIZIL_CAM.dll     present, x86, "),
-         crlf("\nstop                ORVIZIL_CAM.dll is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit): install "
-              "the x64 build of ORVIZIL_CAM.dll, or use the x86 build of orviZILCAMSub.exe (stops commands 1, "
-              "2, 5)\n"),
-         commandLines(false, false, true, true, false)});
+    expectParts(table.output,
+                {crlf("\nORVIZIL_CAM.dll     present, " + other + ", "),
+                 crlf("\nstop                ORVIZIL_CAM.dll is " + other + " (" + std::string(kOtherBits) +
+                      ") but orviZILCAMSub.exe is " + own + " (" + std::string(kOwnBits) + "): install the " + own +
+                      " build of ORVIZIL_CAM.dll, or use the " + other +
+                      " build of orviZILCAMSub.exe (stops commands 1, 2, 5)\n"),
+                 commandLines(false, false, true, true, false)});
 
     // The doctor cannot load it either, and says why instead of trying.
-    const RunResult object = doctor(L"x86-library", {L"--load", L"--json"});
+    const RunResult object = doctor(L"other-bitness-library", {L"--load", L"--json"});
     EXPECT_EQ(object.exitCode, 1u);
-    expectParts(object.output, {"\"architecture\":\"x86\",\"foundIn\":\"folder\",\"matchesSubprogram\":false,",
-                                "\"load\":{\"result\":\"skipped\",",
-                                "{\"id\":\"architecture-mismatch\",\"severity\":"
-                                "\"stop\",\"stopsCommands\":[1,2,5],",
-                                "{\"id\":\"load-skipped\",\"severity\":\"note\",", "\"exitCode\":1}"});
+    expectParts(object.output,
+                {"\"architecture\":\"" + other + "\",\"foundIn\":\"folder\",\"matchesSubprogram\":false,",
+                 "\"load\":{\"result\":\"skipped\",",
+                 "{\"id\":\"architecture-mismatch\",\"severity\":"
+                 "\"stop\",\"stopsCommands\":[1,2,5],",
+                 "{\"id\":\"load-skipped\",\"severity\":\"note\",", "\"exitCode\":1}"});
 }
 
 TEST(DoctorE2eTest, ALibraryImportingAnAbsentDllNamesIt) {
@@ -380,11 +385,14 @@ TEST(DoctorE2eTest, FaultsDeeperInTheClosureAreNamedWithTheirRemedy) {
               shown(fixture(L"missing-two-levels-down")) +
               " nor in the system folder: copy it beside orviZILCAMSub.exe (stops commands 1, 2, 5)"}},
         {L"helper-of-other-bitness",
-         {crlf("\n  imports           camsub_fixture_helper.dll: folder, x86\n"),
-          "stop                " + in(L"helper-of-other-bitness", L"camsub_fixture_helper.dll") +
-              " is x86 (32-bit) but orviZILCAMSub.exe is x64 (64-bit); it is the camsub_fixture_helper.dll the loader "
-              "finds first (ORVIZIL_CAM.dll needs camsub_fixture_helper.dll): the vendor's x64 package holds the right "
-              "camsub_fixture_helper.dll; copy that one beside orviZILCAMSub.exe (stops commands 1, 2, 5)"}},
+         {crlf("\n  imports           camsub_fixture_helper.dll: folder, " + other + "\n"),
+          "stop                " + in(L"helper-of-other-bitness", L"camsub_fixture_helper.dll") + " is " + other +
+              " (" + std::string(kOtherBits) + ") but orviZILCAMSub.exe is " + own + " (" + std::string(kOwnBits) +
+              "); it is the camsub_fixture_helper.dll the loader finds first (ORVIZIL_CAM.dll needs "
+              "camsub_fixture_helper.dll): the vendor's " +
+              own +
+              " package holds the right camsub_fixture_helper.dll; copy that one beside orviZILCAMSub.exe (stops "
+              "commands 1, 2, 5)"}},
         {L"missing-function",
          {"stop                ORVIZIL_CAM.dll imports camsub_fixture_helper.dll!camsub_fixture_helper_extra which " +
           in(L"missing-function", L"camsub_fixture_helper.dll") +
@@ -395,7 +403,8 @@ TEST(DoctorE2eTest, FaultsDeeperInTheClosureAreNamedWithTheirRemedy) {
         {L"missing-runtime",
          {"ORVIZIL_CAM.dll needs msvcp140_codecvt_ids.dll, which is neither in " + shown(fixture(L"missing-runtime")) +
           " nor in the system folder: it is part of Microsoft's C/C++ run-time: install the Microsoft Visual C++ "
-          "Redistributable 2015-2022 for x64 (stops commands 1, 2, 5)"}},
+          "Redistributable 2015-2022 for " +
+          own + " (stops commands 1, 2, 5)"}},
         {L"debug-runtime",
          {"vcruntime140d.dll is a debug run-time of Microsoft's C/C++ compiler, which no redistributable contains: "
           "the library is a debug build; ask its vendor for the release build (stops commands 1, 2, 5)"}},
@@ -458,21 +467,23 @@ TEST(DoctorE2eTest, AFunctionMissingBeneathADelayLoadedDllIsAWarningAndTheLibrar
 TEST(DoctorE2eTest, TheAssembliesTheLibrarysManifestNamesComeFromTheSideBySideStore) {
     const RunResult table = doctor(L"side-by-side");
     EXPECT_EQ(table.exitCode, 0u) << table.output;
-    expectParts(
-        table.output,
-        {crlf("\n  imports           msvcr90.dll: side-by-side store\n"),
-         crlf("\n  imports           mfc90u.dll: unverified side-by-side\n"),
-         "warning             ORVIZIL_CAM.dll needs mfc90u.dll, which the manifest of ORVIZIL_CAM.dll takes "
-         "from the side-by-side assembly Microsoft.VC90.MFC 9.0.21022.8 (amd64); the side-by-side store holds no "
-         "such file of that assembly, which is unverified (--load tries); if it is missing: it is part of "
-         "Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for x64\r\n",
-         commandLines(true, true, true, true, true)});
+    expectParts(table.output,
+                {crlf("\n  imports           msvcr90.dll: side-by-side store\n"),
+                 crlf("\n  imports           mfc90u.dll: unverified side-by-side\n"),
+                 "warning             ORVIZIL_CAM.dll needs mfc90u.dll, which the manifest of ORVIZIL_CAM.dll takes "
+                 "from the side-by-side assembly Microsoft.VC90.MFC 9.0.21022.8 (" +
+                     std::string(kOwnAssemblyArchitecture) +
+                     "); the side-by-side store holds no "
+                     "such file of that assembly, which is unverified (--load tries); if it is missing: it is part of "
+                     "Microsoft's C/C++ run-time: install the Microsoft Visual C++ Redistributable 2008 for " +
+                     own + "\r\n",
+                 commandLines(true, true, true, true, true)});
 
     const RunResult object = doctor(L"side-by-side", {L"--json"});
     EXPECT_EQ(object.exitCode, 0u);
     expectParts(object.output,
-                {"{\"name\":\"msvcr90.dll\",\"path\":\"C:\\\\windows\\\\WinSxS\\\\"
-                 "amd64_microsoft.vc90.crt_1fc8b3b9a1e18e3b_",
+                {"{\"name\":\"msvcr90.dll\",\"path\":\"C:\\\\windows\\\\WinSxS\\\\" +
+                     std::string(kOwnAssemblyArchitecture) + "_microsoft.vc90.crt_1fc8b3b9a1e18e3b_",
                  "\\\\msvcr90.dll\",\"where\":\"side-by-side store\",\"found\":true,",
                  "{\"name\":\"mfc90u.dll\",\"path\":null,\"where\":\"unverified side-by-side\",\"found\":false,",
                  "{\"id\":\"side-by-side-unverified\",\"severity\":\"warning\","});

@@ -1,6 +1,7 @@
 // The subprogram itself beside a camera library of the other bitness: the
-// 64-bit orviZILCAMSub.exe cannot load the 32-bit ORVIZIL_CAM.dll and takes
-// the load-failure path, and nothing else, for every camera command.
+// 64-bit orviZILCAMSub.exe cannot load a 32-bit ORVIZIL_CAM.dll, nor the
+// 32-bit one a 64-bit library, and takes the load-failure path, and nothing
+// else, for every camera command.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 namespace camsub::e2e {
 namespace {
 
-TEST(SubprogramBesideA32BitLibraryTest, TakesTheLoadFailurePathAndNothingElse) {
-    const std::filesystem::path folder = binFolder() / L"doctor-fixtures" / L"x86-library";
+TEST(SubprogramBesideALibraryOfTheOtherBitnessTest, TakesTheLoadFailurePathAndNothingElse) {
+    const std::filesystem::path folder = binFolder() / L"doctor-fixtures" / L"other-bitness-library";
     for (const std::wstring command : {L"-c1", L"-c2", L"-c5"}) {
         SCOPED_TRACE(utf8(std::wstring_view(command)));
         auto block = makeBlock({uniqueBlockName(), MappingKind::Pagefile, CAMSUB_BLOCK_SIZE, 0xAB});

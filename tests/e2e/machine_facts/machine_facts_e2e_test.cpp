@@ -48,9 +48,10 @@ TEST(MachineFactsE2eTest, TheMachineIsThisOne) {
 
     const std::string version = utf8(facts.windowsVersion);
     EXPECT_TRUE(std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << version;
+    // The machine is 64-bit; a 32-bit build runs on it under WOW64.
     EXPECT_EQ(facts.machineArchitecture, u"x64");
-    EXPECT_EQ(facts.programBits, 64);
-    EXPECT_FALSE(facts.wow64);
+    EXPECT_EQ(facts.programBits, kBuiltFor64Bit ? 64 : 32);
+    EXPECT_EQ(facts.wow64, !kBuiltFor64Bit);
     EXPECT_EQ(facts.ansiCodePage, ::GetACP());
     EXPECT_EQ(facts.oemCodePage, ::GetOEMCP());
     EXPECT_TRUE(std::regex_match(utf8(facts.userLocale), std::regex("[a-z]+(-[A-Za-z0-9]+)*")))

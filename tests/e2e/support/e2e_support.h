@@ -41,6 +41,17 @@ using RunResult = process::ProcessResult;
 inline constexpr std::chrono::milliseconds kDefaultTimeout{20000};
 inline constexpr std::wstring_view kSubprogram = testbed::kSubprogramFile;
 
+// The architecture the test programs are built for, and so the one of every
+// program of the build, as the doctor and the machine facts name it; and the
+// other one, whose DLLs a process of this build cannot load.
+inline constexpr bool kBuiltFor64Bit = sizeof(void*) == 8;
+inline constexpr std::string_view kOwnArchitecture = kBuiltFor64Bit ? "x64" : "x86";
+inline constexpr std::string_view kOwnBits = kBuiltFor64Bit ? "64-bit" : "32-bit";
+inline constexpr std::string_view kOtherArchitecture = kBuiltFor64Bit ? "x86" : "x64";
+inline constexpr std::string_view kOtherBits = kBuiltFor64Bit ? "32-bit" : "64-bit";
+// As side-by-side manifests and the side-by-side store name it.
+inline constexpr std::string_view kOwnAssemblyArchitecture = kBuiltFor64Bit ? "amd64" : "x86";
+
 // The build's bin folder, where every Windows binary lands: the folder of the
 // running test executable.
 std::filesystem::path binFolder();
