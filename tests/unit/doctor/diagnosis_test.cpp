@@ -27,8 +27,6 @@ const Finding* find(const Diagnosis& diagnosis, std::string_view id) {
     return it == diagnosis.findings.end() ? nullptr : &*it;
 }
 
-bool contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
-
 TEST(DiagnosisTest, AGoodInstallationStopsNothing) {
     const Diagnosis diagnosis = diagnose(goodInstallation());
     EXPECT_EQ(diagnosis.exitCode(), 0);

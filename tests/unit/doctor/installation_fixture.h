@@ -4,6 +4,8 @@
 // one piece at a time.
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "doctor/installation_facts.h"
 #include "orvizil/camsub_camera_library.h"
@@ -81,6 +83,11 @@ inline InstallationFacts goodInstallation() {
     facts.mainApplication = goodImage(u"C:\\orviZIL\\orviZIL.exe", pe::kMachineAmd64);
     facts.markedWindows.emplace();
     return facts;
+}
+
+// Whether `part` occurs in `text`.
+inline bool contains(const std::u16string& text, std::u16string_view part) {
+    return text.find(part) != std::u16string::npos;
 }
 
 }  // namespace camsub::doctor::test

@@ -11,8 +11,6 @@
 namespace camsub::doctor::test {
 namespace {
 
-bool contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
-
 void expectParts(const std::u16string& text, std::initializer_list<std::u16string_view> parts) {
     for (std::u16string_view part : parts) {
         EXPECT_TRUE(contains(text, part)) << testing::PrintToString(std::u16string(part));
