@@ -1,6 +1,8 @@
 # The logic and its unit tests as 32-bit Linux programs (g++ -m32 from Debian's
-# g++-multilib), run through qemu-i386: integer widths, layouts and pointer-size
-# assumptions are then those of a 32-bit target, as in the 32-bit Windows build.
+# g++-multilib): integer widths, layouts and pointer-size assumptions are then
+# those of a 32-bit target, as in the 32-bit Windows build. They start as any
+# program does: natively where the kernel runs 32-bit programs, else through
+# the qemu-i386 that scripts/setup registers for them with binfmt_misc.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -12,6 +14,3 @@ set(CMAKE_ASM_FLAGS_INIT -m32)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-
-find_program(CAMSUB_QEMU_I386 qemu-i386 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CAMSUB_QEMU_I386})
