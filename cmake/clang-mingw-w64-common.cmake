@@ -26,8 +26,12 @@ set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "")
 
 # clang does not find Debian's MinGW libstdc++ by itself.
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${CAMSUB_MINGW_GCC_DIR}/include/c++ -isystem ${CAMSUB_MINGW_GCC_DIR}/include/c++/${CAMSUB_MINGW_TRIPLE}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${CAMSUB_MINGW_GCC_DIR}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${CAMSUB_MINGW_GCC_DIR}")
+# -B: the start files are g++'s own too, whose crtbegin.o registers a module's
+# unwind tables with libgcc. MinGW-w64's, which clang takes otherwise, do not:
+# on x86, where libgcc unwinds by those tables (DWARF), every C++ exception
+# would then end the process through abort, out of memory included.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -B${CAMSUB_MINGW_GCC_DIR} -L${CAMSUB_MINGW_GCC_DIR}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -B${CAMSUB_MINGW_GCC_DIR} -L${CAMSUB_MINGW_GCC_DIR}")
 # libstdc++ and libgcc_eh of the posix thread model need winpthread after them;
 # the clang driver does not add it.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lstdc++ -lgcc_eh -lpthread")

@@ -497,10 +497,6 @@ private:
 // Wherever memory runs out, the run gives NULL, as the header says: no
 // exception comes out of the C entry point.
 TEST_F(ClientTest, OutOfMemoryIsNullAndNoException) {
-    if (!kBuiltFor64Bit) {
-        GTEST_SKIP() << "an open defect of the x86 build: out of memory inside camsub_client.dll ends the "
-                        "caller's process through the C++ run-time's abort (exit 3) instead of giving NULL";
-    }
     const FailingAllocations failing;
     bool ran = false;
     for (long allowance = 0; !ran && allowance < 10000; ++allowance) {
@@ -527,10 +523,6 @@ TEST_F(ClientTest, OutOfMemoryIsNullAndNoException) {
 // Memory that runs out while the program runs ends the run all the same: the
 // program is terminated at the time-out, never left running behind it.
 TEST_F(ClientTest, OutOfMemoryWhileItRunsLeavesNoProcessBehind) {
-    if (!kBuiltFor64Bit) {
-        GTEST_SKIP() << "an open defect of the x86 build: out of memory inside camsub_client.dll ends the "
-                        "caller's process through the C++ run-time's abort (exit 3) instead of giving NULL";
-    }
     installCameraLibrary(folder_);
     writeScenario(folder_, "camera\nfault hang ORVI_IsCameraReady\n");
     static const char* const hang[] = {"hang"};
