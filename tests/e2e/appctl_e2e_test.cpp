@@ -290,8 +290,11 @@ TEST_F(MainApplicationControlE2ETest, Command4LaunchesFromAFolderWithBlanksInIts
 
     EXPECT_EQ(run.output, expectedOutput("Command 4  DeviceNo 0\n"));
     expectBlock(0, kStarted);
-    const auto log =
-        waitForLog(spaced, [](const std::vector<LogLine>& lines) { return !startedProcesses(lines).empty(); });
+    // Its start is logged whole once its last line of it is (as waitForNewInstance waits).
+    const auto log = waitForLog(spaced, [](const std::vector<LogLine>& lines) {
+        const auto started = startedProcesses(lines);
+        return !started.empty() && !eventStartingWith(eventsOf(lines, started[0]), "working directory: ").empty();
+    });
     endLoggedInstances(spaced);
     ASSERT_EQ(startedProcesses(log).size(), 1u);
     const auto events = eventsOf(log, startedProcesses(log)[0]);
