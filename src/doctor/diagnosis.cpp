@@ -43,6 +43,15 @@ bool isExportDefect(pe::PeDefect defect) {
            defect == pe::PeDefect::ExportNameOutsideFile || defect == pe::PeDefect::ExportNameUnterminated;
 }
 
+// What the loader checks as it maps a module and binds its imports: a module
+// with such damage is refused. Damage elsewhere (exports, delay imports, tables
+// past this reader's caps) leaves the module loading, perhaps.
+bool loaderRefuses(pe::PeDefect defect) {
+    return defect == pe::PeDefect::SectionDataOutsideFile || defect == pe::PeDefect::ImportDirectoryOutsideFile ||
+           defect == pe::PeDefect::ImportNameOutsideFile || defect == pe::PeDefect::ImportNameUnterminated ||
+           defect == pe::PeDefect::ImportedFunctionsOutsideFile;
+}
+
 class Judge {
 public:
     explicit Judge(const InstallationFacts& facts) : facts_(facts) {}
@@ -248,6 +257,11 @@ private:
                              u" is " + bitness(closure.machine) + u"; it is the " + name +
                              u" the loader finds first (" + chain(index) + u"): " +
                              remedy(module.name, DllFault::OtherArchitecture, closure.machine));
+        } else if (loaderRefuses(module.defect)) {
+            closureFault("module-damaged", module,
+                         module.path + u" is damaged: " + std::u16string(describeDefect(module.defect)) +
+                             u"; the loader refuses it (" + chain(index) + u"): " +
+                             remedy(module.name, DllFault::Damaged, closure.machine));
         } else if (module.defect != pe::PeDefect::None) {
             add("module-damaged", Severity::Warning, 0,
                 module.path + u" is damaged: " + std::u16string(describeDefect(module.defect)) +
@@ -438,6 +452,8 @@ std::u16string_view describeDefect(pe::PeDefect defect) {
         case pe::PeDefect::OptionalHeaderTruncated: return u"its optional header is cut short";
         case pe::PeDefect::UnknownOptionalHeaderMagic: return u"its optional header is neither PE32 nor PE32+";
         case pe::PeDefect::SectionTableOutsideFile: return u"its section table runs past the end of the file";
+        case pe::PeDefect::SectionDataOutsideFile:
+            return u"its sections lie beyond the end of the file: the file is cut short";
         case pe::PeDefect::ImportDirectoryOutsideFile: return u"its import directory lies outside the file";
         case pe::PeDefect::ImportNameOutsideFile: return u"an imported DLL's name lies outside the file";
         case pe::PeDefect::ImportNameUnterminated: return u"an imported DLL's name has no end";

@@ -119,6 +119,7 @@ std::u16string remedy(std::string_view dll, DllFault fault, std::uint16_t machin
         case DllFault::FunctionMissing:
             return u"the " + name + u" found is another version than the one the library was built with; copy the " +
                    name + u" that came with the library " + beside();
+        case DllFault::Damaged: return u"copy " + name + u" again from the library's package " + beside();
     }
     return {};
 }

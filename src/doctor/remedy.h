@@ -17,6 +17,7 @@ enum class DllFault {
     // The file the loader takes from the system folder (a KnownDLL, or found
     // first there) lacks a function that is imported from it.
     SystemFunctionMissing,
+    Damaged,  // the file found is damaged so that the loader refuses it
 };
 
 // One of the run-times of Microsoft's C/C++ compilers, release or debug, that

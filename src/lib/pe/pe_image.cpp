@@ -193,6 +193,15 @@ PeDefect Reader::readHeaders(PeImage& image) {
     sections_.reserve(nt->sectionCount);
     for (std::size_t i = 0; i < nt->sectionCount; ++i)
         sections_.push_back(*table->get<SectionHeader>(i * sizeof(SectionHeader)));
+    // The loader maps each section's bytes from the file and refuses an image
+    // whose sections run past its end: a file cut short.
+    if (!loaded_) {
+        for (const SectionHeader& section : sections_) {
+            if (section.rawSize != 0 && !source_.inFile(section.rawOffset, section.rawSize)) {
+                return PeDefect::SectionDataOutsideFile;
+            }
+        }
+    }
     return PeDefect::None;
 }
 

@@ -32,6 +32,7 @@ enum class PeDefect {
     OptionalHeaderTruncated,
     UnknownOptionalHeaderMagic,
     SectionTableOutsideFile,
+    SectionDataOutsideFile,
     ImportDirectoryOutsideFile,
     ImportNameOutsideFile,
     ImportNameUnterminated,

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -506,6 +509,81 @@ TEST(DoctorE2eTest, AFolderWhosePathHoldsASemicolonIsNamedAsTheCause) {
     expectParts(table.output, {stop, commandLines(false, false, true, true, false)});
     // Before anything else found there: the failed load is its consequence.
     EXPECT_LT(table.output.find(stop), table.output.find("could not be loaded")) << table.output;
+}
+
+// The damaged-image table: the DLL the library imports, cut short at each kind
+// of place. The loader maps every section's bytes from the file and refuses a
+// file cut anywhere in them, in the code or in the debug information alike;
+// the COFF symbol table behind the sections is loaded by nothing, and a cut
+// there changes nothing. The doctor says as much, for a DLL of the closure as
+// for the library.
+TEST(DoctorE2eTest, ADependencyCutShortIsAStopWhereverTheLoaderRefusesIt) {
+    const std::filesystem::path installed = fixture(L"helper-with-debug");
+    const std::wstring helper = L"camsub_fixture_helper.dll";
+    std::ifstream file(installed / helper, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), sizeof(IMAGE_DOS_HEADER));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
+    // The DLL is of the build's own architecture: its headers are this build's IMAGE_NT_HEADERS.
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(bytes.data() + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* const first = IMAGE_FIRST_SECTION(nt);
+    const IMAGE_SECTION_HEADER* const last = first + nt->FileHeader.NumberOfSections;
+    const auto named = [&](auto isIt) { return std::find_if(first, last, isIt); };
+    const IMAGE_SECTION_HEADER* const code = named([](const IMAGE_SECTION_HEADER& s) {
+        return std::string_view(reinterpret_cast<const char*>(s.Name)) == ".text";
+    });
+    // Section names of more than eight letters, as .debug_info, stand in the
+    // string table as "/<offset>".
+    const IMAGE_SECTION_HEADER* const debug = named([](const IMAGE_SECTION_HEADER& s) { return s.Name[0] == '/'; });
+    ASSERT_NE(code, last);
+    ASSERT_NE(debug, last) << "the helper carries debug information";
+    std::size_t sectionsEnd = 0;
+    for (const IMAGE_SECTION_HEADER* s = first; s != last; ++s) {
+        sectionsEnd = std::max<std::size_t>(sectionsEnd, s->PointerToRawData + s->SizeOfRawData);
+    }
+    const std::size_t symbols = nt->FileHeader.PointerToSymbolTable;
+    ASSERT_GE(symbols, sectionsEnd) << "the COFF symbol table lies behind the sections";
+    ASSERT_GT(nt->FileHeader.NumberOfSymbols, 2u);
+
+    const std::string refused = "; the loader refuses it (ORVIZIL_CAM.dll needs camsub_fixture_helper.dll)";
+    const std::string cutShort = "its sections lie beyond the end of the file: the file is cut short";
+    const struct {
+        const char* where;
+        std::size_t length;
+        std::string says;  // empty: nothing is found
+    } cases[] = {
+        {"in the headers", static_cast<std::size_t>(dos->e_lfanew) + 8,
+         "camsub_fixture_helper.dll is not a Windows DLL: its PE header lies outside the file"},
+        {"in the section table", static_cast<std::size_t>(reinterpret_cast<const char*>(first) - bytes.data()) + 20,
+         "camsub_fixture_helper.dll is not a Windows DLL: its section table runs past the end of the file"},
+        {"in the code", code->PointerToRawData + code->SizeOfRawData / 2,
+         "camsub_fixture_helper.dll is damaged: " + cutShort + refused},
+        {"in the debug information", debug->PointerToRawData + debug->SizeOfRawData / 2,
+         "camsub_fixture_helper.dll is damaged: " + cutShort + refused},
+        {"in the COFF symbols only", symbols + 18 * (nt->FileHeader.NumberOfSymbols / 2), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const TestFolder folder;
+        for (const wchar_t* copied : {L"orviZILCAMSub.exe", L"camsub-doctor.exe", L"ORVIZIL_CAM.dll", L"orviZIL.exe"}) {
+            std::filesystem::copy_file(installed / copied, folder.path() / copied);
+        }
+        std::ofstream(folder.path() / helper, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(c.length));
+
+        const RunResult table = doctorIn(folder.path(), {L"--load"});
+
+        if (c.says.empty()) {
+            EXPECT_EQ(table.exitCode, 0u) << table.output;
+            EXPECT_FALSE(contains(table.output, "camsub_fixture_helper.dll is")) << table.output;
+            expectParts(table.output,
+                        {crlf("\n  load              loaded\n"), commandLines(true, true, true, true, true)});
+        } else {
+            EXPECT_EQ(table.exitCode, 1u) << table.output;
+            expectParts(table.output, {"stop                " + shown(folder.path() / helper) + " is", c.says,
+                                       commandLines(false, false, true, true, false)});
+        }
+    }
 }
 
 TEST(DoctorE2eTest, TheDoctorCarriesTheProjectVersion) {

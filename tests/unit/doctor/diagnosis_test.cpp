@@ -304,6 +304,25 @@ TEST(DiagnosisTest, EachFaultInTheClosureNamesTheModuleThePathAndTheRemedy) {
         {"module-damaged",
          [&](Closure& c) { below(c, "torn.dll", DllPlace::Folder).defect = pe::PeDefect::ExportNameOutsideFile; },
          Severity::Warning, u"C:\\orviZIL\\torn.dll is damaged: an export's name lies outside the file"},
+        // Damage the loader meets as it maps the module or binds its imports: it refuses the module.
+        {"module-damaged",
+         [&](Closure& c) { below(c, "cut.dll", DllPlace::Folder).defect = pe::PeDefect::SectionDataOutsideFile; },
+         Severity::Stop,
+         u"C:\\orviZIL\\cut.dll is damaged: its sections lie beyond the end of the file: the file is cut short; "
+         u"the loader refuses it (ORVIZIL_CAM.dll needs dependency.dll, which needs cut.dll): copy cut.dll again "
+         u"from the library's package beside orviZILCAMSub.exe"},
+        {"module-damaged",
+         [&](Closure& c) { below(c, "cut.dll", DllPlace::Folder).defect = pe::PeDefect::ImportDirectoryOutsideFile; },
+         Severity::Stop,
+         u"C:\\orviZIL\\cut.dll is damaged: its import directory lies outside the file; the loader "
+         u"refuses it"},
+        {"module-damaged",
+         [&](Closure& c) {
+             ClosureModule& m = below(c, "late.dll", DllPlace::Folder);
+             m.delayLoaded = true;
+             m.defect = pe::PeDefect::SectionDataOutsideFile;
+         },
+         Severity::Warning, u"the library loads, but fails when it first uses late.dll"},
         {"side-by-side-unverified", [&](Closure& c) { below(c, "msvcr90.dll", DllPlace::SideBySideUnverified); },
          Severity::Warning,
          u"needs msvcr90.dll, which only the side-by-side store provides, by the manifest of the module that needs "

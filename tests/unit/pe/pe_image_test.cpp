@@ -165,14 +165,15 @@ TEST(PeImageTest, EveryCutOfAGoodImageGivesADefectNeverAWrongImage) {
             EXPECT_EQ(result.defect, PeDefect::OptionalHeaderTruncated);
         } else if (length < pe.sectionTableEnd) {
             EXPECT_EQ(result.defect, PeDefect::SectionTableOutsideFile);
-        } else {
-            // The headers are whole; what lies in the cut-off part of the section is missing.
+        } else if (length < pe.sectionData + pe.sectionSize) {
+            // The headers are whole, the section's bytes are not: the loader refuses such a file.
+            EXPECT_EQ(result.defect, PeDefect::SectionDataOutsideFile);
             EXPECT_TRUE(result.headersRead());
             EXPECT_EQ(result.image.machine, 0x8664);
-            if (result.complete()) {
-                EXPECT_EQ(dllNames(result.image.imports), dllNames(request.imports));
-                EXPECT_EQ(foundExports(result.image), kFiveExports);
-            }
+        } else {
+            EXPECT_TRUE(result.complete());
+            EXPECT_EQ(dllNames(result.image.imports), dllNames(request.imports));
+            EXPECT_EQ(foundExports(result.image), kFiveExports);
         }
     }
 }
