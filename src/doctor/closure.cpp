@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "doctor/side_by_side.h"
 #include "pe/dll_names.h"
@@ -54,6 +55,7 @@ public:
 
 private:
     enum class Lookup { Found, Missing, Endless, Unjudged };
+    enum class Naming { Import, Forwarder };
 
     // `pe` null: nothing was found to read.
     std::size_t add(ClosureModule module, const pe::PeReadResult* pe) {
@@ -177,8 +179,11 @@ private:
         return &owned_.emplace_back(std::move(read));
     }
 
-    // The module `dll` as `importer` needs it: found once, then only linked again.
-    std::optional<std::size_t> resolve(std::string_view dll, std::size_t importer) {
+    // The module `dll` as `importer` needs it: found once, then only linked
+    // again. A module is shown by its name as a file imports it: a name a
+    // forwarder gave ("NTDLL.RtlAllocateHeap" makes NTDLL.dll) gives way to the
+    // first import's spelling, in its path too.
+    std::optional<std::size_t> resolve(std::string_view dll, std::size_t importer, Naming naming) {
         const std::string lower = pe::lowerAscii(dll);
         std::optional<std::size_t> index;
         if (const auto known = byName_.find(lower); known != byName_.end()) {
@@ -186,6 +191,7 @@ private:
             ClosureModule& module = closure_.modules[*index];
             if (std::find(module.importers.begin(), module.importers.end(), importer) == module.importers.end())
                 module.importers.push_back(importer);
+            if (naming == Naming::Import && namedByForwarder_.erase(*index) != 0) respell(module, dll);
         } else {
             if (closure_.modules.size() == kMaxClosureModules || entries_ >= kMaxClosureEntries) {
                 closure_.cut = true;
@@ -198,10 +204,19 @@ private:
             const pe::PeReadResult* pe = locate(module, lower, importer);
             index = add(std::move(module), pe);
             byName_.emplace(lower, *index);
+            if (naming == Naming::Forwarder) namedByForwarder_.insert(*index);
         }
         std::vector<std::size_t>& children = closure_.modules[importer].children;
         if (std::find(children.begin(), children.end(), *index) == children.end()) children.push_back(*index);
         return index;
+    }
+
+    static void respell(ClosureModule& module, std::string_view name) {
+        const std::u16string before = pe::widenBytes(module.name);
+        if (module.path.size() >= before.size() && module.path.ends_with(before)) {
+            module.path.replace(module.path.size() - before.size(), before.size(), pe::widenBytes(name));
+        }
+        module.name = name;
     }
 
     // Whether `function`, as `importer` imports it (`delayLoaded`: by a delay
@@ -228,7 +243,7 @@ private:
         if (hops == kMaxForwarderHops) return Lookup::Endless;
         const auto target = parseForwarder(exported->forwarder);
         if (!target) return Lookup::Missing;
-        const std::optional<std::size_t> next = resolve(target->first, index);
+        const std::optional<std::size_t> next = resolve(target->first, index, Naming::Forwarder);
         if (!next) return Lookup::Unjudged;
         loads(importer, *next, delayLoaded);
         return lookup(importer, delayLoaded, *next, target->second, hops + 1, where, what);
@@ -256,7 +271,7 @@ private:
         for (const bool delayLoaded : {false, true}) {
             const std::vector<pe::ImportedDll>& dlls = delayLoaded ? pe->image.delayImports : pe->image.imports;
             for (const pe::ImportedDll& dll : dlls) {
-                const std::optional<std::size_t> provider = resolve(dll.name, index);
+                const std::optional<std::size_t> provider = resolve(dll.name, index, Naming::Import);
                 if (!provider) continue;
                 loads(index, *provider, delayLoaded);
                 checkFunctions(index, *provider, dll, delayLoaded);
@@ -269,6 +284,7 @@ private:
     std::vector<std::string> knownDlls_;
     Closure closure_;
     std::map<std::string, std::size_t> byName_;
+    std::set<std::size_t> namedByForwarder_;  // modules no import has named yet
     // The image of each module, null where none was read; a deque keeps them in place.
     std::vector<const pe::PeReadResult*> images_;
     // For each module, the module whose manifest is in force for its imports.

@@ -73,7 +73,7 @@ inline constexpr std::uint64_t kMaxClosureEntries = 4 * std::uint64_t{pe::kMaxIm
 inline constexpr std::size_t kMaxForwarderHops = 16;
 
 struct ClosureModule {
-    std::string name;  // as the first import naming it spells it
+    std::string name;  // as the first import naming it spells it (a forwarder's only where no import names it)
     DllPlace place = DllPlace::Missing;
     std::u16string path;  // the file found first; empty when none was
     pe::PeDefect defect = pe::PeDefect::Missing;

@@ -241,6 +241,24 @@ TEST(ClosureTest, ImportedFunctionsAreLookedUpThroughForwarders) {
               (std::vector<std::string>{"other.dll", "helper.dll", "api-ms-win-core-x-l1-1-0.dll"}));
 }
 
+// kernel32's forwarders name NTDLL before kernel32's own import of
+// ntdll.dll is followed: the module is shown as the import spells it.
+TEST(ClosureTest, AModuleIsNamedAsAnImportSpellsItNotAsAForwarderDoes) {
+    FakeFiles files;
+    files.put(kSystem, "kernel32.dll", dll({{"ntdll.dll", {"RtlAllocateHeap"}}}, {"HeapAlloc=NTDLL.RtlAllocateHeap"}));
+    files.put(kSystem, "NTDLL.dll", dll({}, {"RtlAllocateHeap"}));
+    files.put(kFolder, "ONLY.dll", dll({}, {"Target"}));
+    files.put(kFolder, "helper.dll", dll({}, {"Fwd=ONLY.Target"}));
+    const Closure closure = walk(files, dll({{"kernel32.dll", {"HeapAlloc"}}, {"helper.dll", {"Fwd"}}}));
+
+    EXPECT_TRUE(closure.missingFunctions.empty());
+    const ClosureModule& ntdll = module(closure, "ntdll.dll");
+    EXPECT_EQ(ntdll.path, std::u16string(kSystem) + u"\\ntdll.dll");
+    EXPECT_EQ(ntdll.place, DllPlace::SystemFolder);
+    // Named by a forwarder alone, a module keeps the forwarder's spelling.
+    EXPECT_EQ(module(closure, "ONLY.dll").path, std::u16string(kFolder) + u"\\ONLY.dll");
+}
+
 TEST(ClosureTest, DelayLoadedModulesAndFunctionsAreMarked) {
     FakeFiles files;
     files.put(kFolder, "late.dll", dll({"after-late.dll"}, {"Present"}));
