@@ -78,18 +78,20 @@ extern "C" {
 
 /* How the run ended. */
 typedef enum CamsubClientEnd {
-    CAMSUB_CLIENT_COMPLETED = 0,        /* exit code 0: the block was reached; its fields below are the run's */
-    CAMSUB_CLIENT_BLOCK_NOT_OPENED = 1, /* exit code 1: the subprogram could not open the block */
-    CAMSUB_CLIENT_BLOCK_NOT_MAPPED = 2, /* exit code 2: the subprogram could not map the block */
-    CAMSUB_CLIENT_CRASHED = 3,          /* an unhandled exception ended it (exitCode is the exception code), or
-                                           the C runtime's abort, as after a C++ exception nobody caught
-                                           (exitCode CAMSUB_CLIENT_ABORT_EXIT_CODE); crashExport says where */
-    CAMSUB_CLIENT_TIMED_OUT = 4,        /* still running at the time-out; terminated */
-    CAMSUB_CLIENT_NOT_STARTED = 5,      /* the process could not be started; systemError says why */
-    CAMSUB_CLIENT_OTHER_EXIT_CODE = 6,  /* ended by itself with an exit code the subprogram never gives */
-    CAMSUB_CLIENT_INVALID_REQUEST = 7,  /* the request was refused before anything ran; message says why */
-    CAMSUB_CLIENT_BLOCK_NOT_CREATED = 8 /* the block could not be created (a name in use, a name the system
-                                           refuses); systemError says why; nothing ran */
+    CAMSUB_CLIENT_COMPLETED = 0,         /* exit code 0: the block was reached; its fields below are the run's */
+    CAMSUB_CLIENT_BLOCK_NOT_OPENED = 1,  /* exit code 1: the subprogram could not open the block */
+    CAMSUB_CLIENT_BLOCK_NOT_MAPPED = 2,  /* exit code 2: the subprogram could not map the block */
+    CAMSUB_CLIENT_CRASHED = 3,           /* an unhandled exception ended it (exitCode is the exception code), or
+                                            the C runtime's abort, as after a C++ exception nobody caught
+                                            (exitCode CAMSUB_CLIENT_ABORT_EXIT_CODE); crashExport says where */
+    CAMSUB_CLIENT_TIMED_OUT = 4,         /* still running at the time-out; terminated */
+    CAMSUB_CLIENT_NOT_STARTED = 5,       /* the process could not be started; systemError says why */
+    CAMSUB_CLIENT_OTHER_EXIT_CODE = 6,   /* ended by itself with an exit code the subprogram never gives */
+    CAMSUB_CLIENT_INVALID_REQUEST = 7,   /* the request was refused before anything ran; message says why */
+    CAMSUB_CLIENT_BLOCK_NOT_CREATED = 8, /* the block could not be created (a name in use, a name the system
+                                            refuses); systemError says why; nothing ran */
+    CAMSUB_CLIENT_WAIT_FAILED = 9        /* since 1.2: the wait for the subprogram failed; it was terminated;
+                                            systemError says why */
 } CamsubClientEnd;
 
 /* The exit code of a subprogram that the C runtime's abort ended: a crash (CAMSUB_CLIENT_CRASHED). */
@@ -115,7 +117,9 @@ typedef void (*CamsubClientOutputFunction)(void* context, const char* bytes, siz
  * Called once when the time-out has passed, on the calling thread, before the
  * subprogram is terminated: `process` is its process handle (a HANDLE with all
  * access, valid only during the call) and `processId` its id, for a look at the
- * hung process, such as a minidump. The run goes on to terminate it afterwards.
+ * hung process, such as a minidump. The subprogram's thread is suspended by
+ * then, so what the call sees is what the run leaves in the block. The run
+ * goes on to terminate it afterwards.
  */
 typedef void (*CamsubClientTimeoutFunction)(void* context, void* process, uint32_t processId);
 
@@ -289,7 +293,7 @@ typedef struct CamsubClientResult {
  * CAMSUB_CLIENT_VERSION, (MAJOR << 16) | (MINOR << 8) | PATCH.
  */
 #define CAMSUB_CLIENT_VERSION_MAJOR 1
-#define CAMSUB_CLIENT_VERSION_MINOR 1
+#define CAMSUB_CLIENT_VERSION_MINOR 2
 #define CAMSUB_CLIENT_VERSION_PATCH 0
 #define CAMSUB_CLIENT_VERSION \
     ((CAMSUB_CLIENT_VERSION_MAJOR << 16) | (CAMSUB_CLIENT_VERSION_MINOR << 8) | CAMSUB_CLIENT_VERSION_PATCH)

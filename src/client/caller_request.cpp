@@ -1,6 +1,7 @@
 #include "client/caller_request.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -17,6 +18,9 @@ bool knownSize(std::uint32_t size) {
 }
 
 const char* const kNoRequest = "no request (null pointer)";
+
+// No address on Windows lies below 64 KiB.
+constexpr std::uintptr_t kLowestAddress = 0x10000;
 
 }  // namespace
 
@@ -47,6 +51,17 @@ void initUnsizedRequest(UnsizedRequest* request) {
 
 RequestOrRefusal readUnsizedRequest(const UnsizedRequest* request) {
     if (request == nullptr) return {std::nullopt, kNoRequest};
+    // A request of 1.1 or later begins with cbSize, which in this layout's
+    // first field would be taken for the subprogram's path: such a request
+    // reached the entry for programs built before 1.1 (the exported name
+    // camsub_client_run, found by GetProcAddress, is that entry).
+    const auto first = reinterpret_cast<std::uintptr_t>(request->subprogramPath);
+    if (first != 0 && first < kLowestAddress) {
+        return {std::nullopt, "the request's first field holds " + std::to_string(first) +
+                                  ", which is no address: this entry takes the request of a program built before "
+                                  "1.1, which begins with subprogramPath; a request that begins with cbSize goes "
+                                  "to camsub_client_run_sized (what camsub_client_run names in the header since 1.1)"};
+    }
     CamsubClientRequest whole{};
     whole.cbSize = sizeof whole;
     whole.subprogramPath = request->subprogramPath;

@@ -53,6 +53,7 @@ CamsubClientEnd classifyEnd(const process::ProcessResult& process) {
         case process::ProcessEnd::NotStarted: return CAMSUB_CLIENT_NOT_STARTED;
         case process::ProcessEnd::TimedOut: return CAMSUB_CLIENT_TIMED_OUT;
         case process::ProcessEnd::Crashed: return CAMSUB_CLIENT_CRASHED;
+        case process::ProcessEnd::WaitFailed: return CAMSUB_CLIENT_WAIT_FAILED;
         case process::ProcessEnd::Exited: break;
     }
     switch (process.exitCode) {
@@ -84,6 +85,7 @@ std::string describeEnd(CamsubClientEnd end, const process::ProcessResult& proce
         case CAMSUB_CLIENT_TIMED_OUT:
             return "the subprogram did not end within " + std::to_string(timeoutMs) + " ms and was terminated";
         case CAMSUB_CLIENT_NOT_STARTED: return "the subprogram could not be started: " + process.failure;
+        case CAMSUB_CLIENT_WAIT_FAILED: return "the subprogram could not be waited for: " + process.failure;
         case CAMSUB_CLIENT_OTHER_EXIT_CODE:
             return "the program ended with exit code " + std::to_string(process.exitCode) +
                    ", which the subprogram never gives";
@@ -211,6 +213,7 @@ const char* endName(CamsubClientEnd end) {
         case CAMSUB_CLIENT_OTHER_EXIT_CODE: return "other-exit-code";
         case CAMSUB_CLIENT_INVALID_REQUEST: return "invalid-request";
         case CAMSUB_CLIENT_BLOCK_NOT_CREATED: return "block-not-created";
+        case CAMSUB_CLIENT_WAIT_FAILED: return "wait-failed";
     }
     return "unknown";
 }

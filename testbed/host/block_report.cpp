@@ -110,6 +110,7 @@ std::string_view processEnd(CamsubClientEnd end) {
     switch (end) {
         case CAMSUB_CLIENT_CRASHED: return "crashed";
         case CAMSUB_CLIENT_TIMED_OUT: return "timed-out";
+        case CAMSUB_CLIENT_WAIT_FAILED: return "wait-failed";
         default: return "not-started";
     }
 }

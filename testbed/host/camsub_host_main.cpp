@@ -153,6 +153,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!options->json) writeError(std::string_view(run->errorOutput, run->errorOutputLength));
     switch (run->end) {
         case CAMSUB_CLIENT_NOT_STARTED:
+        case CAMSUB_CLIENT_WAIT_FAILED:
         case CAMSUB_CLIENT_BLOCK_NOT_CREATED:
         case CAMSUB_CLIENT_INVALID_REQUEST: writeError(concat("camsub-host: ", run->message, "\n")); break;
         case CAMSUB_CLIENT_TIMED_OUT:

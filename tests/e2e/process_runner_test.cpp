@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "process/win32/process_runner.h"
@@ -37,6 +38,38 @@ TEST(ProcessRunnerTest, AChildThatKeepsItsOutputFullStillTimesOut) {
     EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
     EXPECT_EQ(result.exitCode, process::kTerminatedExitCode);
     EXPECT_GT(seen, 0u);
+}
+
+// What is seen of a child at its time-out is what it leaves: its thread stands
+// still from before the look until it is ended (a run note read there never
+// describes an earlier moment than the block the run leaves).
+TEST(ProcessRunnerTest, AtTheTimeOutTheChildStandsStillBeforeItIsLookedAt) {
+    process::ProcessRequest request;
+    request.program = childPath();
+    request.commandLine = L"\"" + request.program + L"\" count";
+    request.timeoutMs = kShortTimeoutMs;
+    std::string output;
+    request.onOutput = [&output](std::string_view bytes) { output += bytes; };
+    std::vector<std::uint32_t> seen;
+    request.beforeTerminating = [&](void* process, std::uint32_t) {
+        const std::size_t at = output.find("counting at ");
+        ASSERT_NE(at, std::string::npos) << output;
+        const auto counter = reinterpret_cast<const void*>(std::stoull(output.substr(at + 12)));
+        for (int look = 0; look < 3; ++look) {
+            if (look != 0) ::Sleep(250);
+            std::uint32_t value = 0;
+            ASSERT_TRUE(::ReadProcessMemory(process, counter, &value, sizeof value, nullptr));
+            seen.push_back(value);
+        }
+    };
+
+    const process::ProcessResult result = runRequest(request);
+
+    EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_GT(seen[0], 0u) << "it counted until the time-out";
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
 }
 
 // A library that logs while it hangs: what it writes is not the protocol, so

@@ -8,6 +8,7 @@ const char* processEndName(ProcessEnd end) {
         case ProcessEnd::Crashed: return "crashed";
         case ProcessEnd::TimedOut: return "timed-out";
         case ProcessEnd::NotStarted: return "not-started";
+        case ProcessEnd::WaitFailed: return "wait-failed";
     }
     return "unknown";
 }

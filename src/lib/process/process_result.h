@@ -12,6 +12,7 @@ enum class ProcessEnd {
     Crashed,     // ended by an unhandled exception: the exit code is its NTSTATUS (0xC0000005 ...)
     TimedOut,    // still running at the time-out, terminated by the parent
     NotStarted,  // it could not be started; `systemError` and `failure` say why
+    WaitFailed,  // the wait for it failed, so it was terminated; `systemError` and `failure` say why
 };
 
 struct ProcessResult {
@@ -21,7 +22,7 @@ struct ProcessResult {
     std::string output;       // standard output, byte for byte
     std::string errorOutput;  // standard error, byte for byte
     bool outputCut = false;   // a stream passed kOutputLimit; what came after was read and dropped
-    std::string failure;      // UTF-8, when not started
+    std::string failure;      // UTF-8, when not started or not waited for
 };
 
 // What is kept of each stream: a subprogram that writes without end must not

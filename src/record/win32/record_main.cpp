@@ -107,7 +107,7 @@ int record(const RecordArguments& arguments) {
     win32::WorkerProcesses workers(program, arguments.timeoutMs);
     Recording recording = recordLibrary(workers, arguments);
     if (!recording.workerStarted) {
-        write(stderr, "camsub-record: the worker process could not be started\n");
+        write(stderr, "camsub-record: the worker process could not be started or waited for\n");
         return kWorkerNotStarted;
     }
     if (recording.loadFault) {

@@ -49,7 +49,9 @@ WorkerRun WorkerProcesses::run(const WorkerTask& task) {
         case process::ProcessEnd::Exited: result.end = WorkerEnd::Finished; break;
         case process::ProcessEnd::Crashed: result.end = WorkerEnd::Crashed; break;
         case process::ProcessEnd::TimedOut: result.end = WorkerEnd::TimedOut; return result;
-        case process::ProcessEnd::NotStarted: return result;
+        // Nothing it said can be judged: as for a worker that never ran.
+        case process::ProcessEnd::NotStarted:
+        case process::ProcessEnd::WaitFailed: return result;
     }
     result.exitCode = ran.exitCode;
     return result;

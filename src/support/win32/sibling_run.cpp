@@ -51,6 +51,7 @@ std::string whyNoAnswer(const process::ProcessResult& result, std::string_view p
             return name + " crashed with exception " + code;
         }
         case process::ProcessEnd::NotStarted: return name + " could not be started: " + result.failure;
+        case process::ProcessEnd::WaitFailed: return name + " could not be waited for: " + result.failure;
     }
     return {};
 }

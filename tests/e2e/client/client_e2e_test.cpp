@@ -861,6 +861,24 @@ TEST_F(ClientTest, AProgramBuiltBeforeCbSizeIsNeitherWrittenNorReadPast) {
     }
 }
 
+// A program that takes the entry by the name the header's prose uses,
+// GetProcAddress of "camsub_client_run", reaches the entry for programs built
+// before 1.1. Handed today's request, it refuses it: the caller's process lives
+// and is told why.
+TEST_F(ClientTest, TodaysRequestAtTheEntryOfEarlierProgramsIsRefused) {
+    using UnsizedRun = CamsubClientEnd* (*)(const CamsubClientRequest*);
+    const HMODULE library = ::GetModuleHandleW(L"camsub_client.dll");
+    ASSERT_NE(library, nullptr);
+    const auto unsizedRun = reinterpret_cast<UnsizedRun>(::GetProcAddress(library, "camsub_client_run"));
+    ASSERT_NE(unsizedRun, nullptr);
+    CamsubClientRequest r = request(5);
+    // The result of that entry begins with how the run ended.
+    CamsubClientEnd* const ended = unsizedRun(&r);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(*ended, CAMSUB_CLIENT_INVALID_REQUEST);
+    camsub_client_free_result(reinterpret_cast<CamsubClientResult*>(ended));
+}
+
 // The caller's cbSize bounds what the library writes and takes; the result
 // names its own size, the DLL its version.
 TEST_F(ClientTest, TheCallersSizeBoundsTheRequestAndTheVersionIsTheHeaders) {

@@ -13,6 +13,7 @@
 // HANDLE" writes one line there and then its standard output full for ever;
 // "inherited HANDLE" ends with 10 when the handle is a signalled object in it,
 // 11 when it is not. "flood-forever" writes its standard output full for ever.
+// "count" prints the address of a counter in its memory and counts up for ever.
 
 #include <windows.h>
 
@@ -58,6 +59,12 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (std::wcscmp(fault, L"flood-forever") == 0) floodForever();
+    if (std::wcscmp(fault, L"count") == 0) {
+        static volatile std::uint32_t counter = 0;
+        std::printf("counting at %llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&counter)));
+        std::fflush(stdout);
+        for (;;) counter = counter + 1;
+    }
     if (argc > 2 && std::wcscmp(fault, L"talk") == 0) {
         const HANDLE pipe = handleIn(argv[2]);
         for (int i = 0; i < 200; ++i) {
@@ -94,7 +101,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     std::fputs(
-        "usage: camsub-e2e-misbehaving-child hang|crash|flood|flood-forever|leave-pipe-open|talk HANDLE|"
+        "usage: camsub-e2e-misbehaving-child hang|crash|flood|flood-forever|count|leave-pipe-open|talk HANDLE|"
         "talk-then-flood HANDLE|inherited HANDLE\n",
         stderr);
     return 3;

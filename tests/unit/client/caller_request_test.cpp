@@ -138,6 +138,29 @@ TEST(CallerRequest, ARequestWithoutASizeIsReadAsTheFirstHeaderLaidItOut) {
     EXPECT_EQ(whole.onTimeoutContext, nullptr);
 }
 
+// A request of 1.1 or later handed to the entry for earlier programs (as by
+// GetProcAddress of "camsub_client_run"): its cbSize, where that entry expects
+// the subprogram's path, is no address, and the run is refused, never made
+// with the fields read one place off.
+TEST(CallerRequest, ASizedRequestAtTheEntryWithoutASizeIsRefused) {
+    CamsubClientRequest sized{};
+    sized.cbSize = sizeof sized;
+    initSizedRequest(&sized);
+    const RequestOrRefusal read = readUnsizedRequest(reinterpret_cast<const UnsizedRequest*>(&sized));
+    EXPECT_FALSE(read.request);
+    EXPECT_EQ(read.refusal, "the request's first field holds " + std::to_string(sizeof sized) +
+                                ", which is no address: this entry takes the request of a program built before 1.1, "
+                                "which begins with subprogramPath; a request that begins with cbSize goes to "
+                                "camsub_client_run_sized (what camsub_client_run names in the header since 1.1)");
+
+    // The lowest address there can be is read as one; a null path is the default.
+    UnsizedRequest request{};
+    for (const std::uintptr_t path : {std::uintptr_t{0xFFFF}, std::uintptr_t{0x10000}, std::uintptr_t{0}}) {
+        request.subprogramPath = reinterpret_cast<const char*>(path);
+        EXPECT_EQ(readUnsizedRequest(&request).request.has_value(), path != 0xFFFF) << path;
+    }
+}
+
 TEST(CallerRequest, NoRequestIsRefused) {
     EXPECT_EQ(readSizedRequest(nullptr).refusal, "no request (null pointer)");
     EXPECT_EQ(readUnsizedRequest(nullptr).refusal, "no request (null pointer)");

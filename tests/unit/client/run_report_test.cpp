@@ -37,6 +37,8 @@ TEST(ClassifyEnd, FromHowTheProcessEnded) {
         {ProcessEnd::TimedOut, kTerminatedExitCode, CAMSUB_CLIENT_TIMED_OUT,
          "the subprogram did not end within 1500 ms and was terminated"},
         {ProcessEnd::NotStarted, 0, CAMSUB_CLIENT_NOT_STARTED, "the subprogram could not be started: no such file"},
+        // A wait that failed is no time-out, whatever exit code the terminated process has.
+        {ProcessEnd::WaitFailed, kTerminatedExitCode, CAMSUB_CLIENT_WAIT_FAILED, "the subprogram could not be waited for: no such file"},
         // clang-format on
     };
     for (const auto& c : cases) {

@@ -186,6 +186,19 @@ private:
     bool ready_ = false;
 };
 
+// The child's first thread, held for good before anyone looks at the child at
+// its time-out: what the look sees (its memory, a dump) is then what it leaves
+// when it is ended, written by that thread. A program's other threads, a
+// library's own, run on until the end.
+void holdStill(HANDLE thread) {
+    if (::SuspendThread(thread) == static_cast<DWORD>(-1)) return;
+    // SuspendThread may return before the thread has stopped; asking for its
+    // registers waits until it has.
+    CONTEXT registers{};
+    registers.ContextFlags = CONTEXT_CONTROL;
+    ::GetThreadContext(thread, &registers);
+}
+
 ProcessResult notStarted(std::string what) {
     ProcessResult result;
     result.systemError = ::GetLastError();
@@ -269,6 +282,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     PipeReader* const readers[] = {&protocol, &out, &err};
     for (PipeReader* reader : readers) reader->start();
     bool timedOut = false;
+    DWORD waitError = ERROR_SUCCESS;
     for (std::size_t turn = 0;; ++turn) {
         const ULONGLONG now = ::GetTickCount64();
         if (said) {
@@ -298,12 +312,17 @@ ProcessResult runProcess(const ProcessRequest& request) {
                 continue;
             }
             if (signalled == WAIT_TIMEOUT) continue;
+            waitError = ::GetLastError();
+            if (waitError == ERROR_SUCCESS) waitError = ERROR_INVALID_FUNCTION;
         }
         // The time-out, or a wait that failed: either way the process must not outlive the run.
-        if (late && request.beforeTerminating) request.beforeTerminating(process.get(), started.dwProcessId);
+        if (late) {
+            holdStill(thread.get());
+            if (request.beforeTerminating) request.beforeTerminating(process.get(), started.dwProcessId);
+        }
         ::TerminateProcess(process.get(), kTerminatedExitCode);
         ::WaitForSingleObject(process.get(), kTerminationWaitMs);
-        timedOut = true;
+        timedOut = late;
         break;
     }
     for (PipeReader* reader : readers) reader->drain();
@@ -311,7 +330,11 @@ ProcessResult runProcess(const ProcessRequest& request) {
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.get(), &exitCode);
     result.exitCode = exitCode;
-    if (timedOut) {
+    if (waitError != ERROR_SUCCESS) {
+        result.end = ProcessEnd::WaitFailed;
+        result.systemError = waitError;
+        result.failure = "WaitForMultipleObjects failed (" + systemErrorText(waitError) + "); it was terminated";
+    } else if (timedOut) {
         result.end = ProcessEnd::TimedOut;
     } else if (isExceptionCode(exitCode)) {
         result.end = ProcessEnd::Crashed;

@@ -41,6 +41,8 @@ struct ProcessRequest {
     // Each piece of standard output as it arrives, on the calling thread.
     std::function<void(std::string_view)> onOutput;
     // At the time-out, before the process is terminated: its handle and id.
+    // Its first thread is suspended by then, so what is seen of the process
+    // is what it leaves when it is ended.
     std::function<void(void* process, std::uint32_t processId)> beforeTerminating;
     std::optional<ProtocolPipe> protocol;
 };
