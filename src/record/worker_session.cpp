@@ -5,6 +5,7 @@
 
 #include "record/worker_protocol.h"
 #include "scenario/hex_bytes.h"
+#include "scenario/scenario_words.h"
 
 namespace camsub::record {
 namespace {
@@ -33,7 +34,8 @@ void runList(const WorkerTask& task, WorkerLibrary& library, const LineSink& out
     const std::int32_t count = foreign_call::callWithPointer(getDeviceList, &records);
     out(line(kList, std::to_string(count) + " " + std::string(records != nullptr ? kListSet : kListNull)));
     if (records == nullptr || count <= 0) return;
-    const std::size_t wanted = static_cast<std::size_t>(std::min(count, kMostRecords)) * CAMSUB_DEVICE_RECORD_SIZE;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min(count, scenario::kMostCameras)) * CAMSUB_DEVICE_RECORD_SIZE;
     const std::size_t readable = library.readableBytes(records, wanted);
     out(line(kReadable, std::to_string(readable)));
     const auto* bytes = static_cast<const unsigned char*>(records);

@@ -19,9 +19,6 @@ namespace camsub::record {
 // The exports in the order a recording lists them.
 inline constexpr const char* kExportNames[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
-// No more records are read than this, whatever count the library answers.
-inline constexpr std::int32_t kMostRecords = 64;
-
 class WorkerLibrary {
 public:
     virtual ~WorkerLibrary() = default;

@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "absent_exports.h"
+#include "crashes.h"
 #include "device_records.h"
 #include "toolkit/line_log.h"
+#include "toolkit/result.h"
 #include "orvizil/camsub_camera_library.h"
 #include "winapi/module_path.h"
 #include "scenario/scenario_words.h"
@@ -72,9 +74,9 @@ Scenario loadScenario() {
     if (!*text) {
         report = text->reason();
     } else {
-        auto parsed = parseScenario(**text);
-        if (parsed) return std::move(*parsed);
-        report = "ORVIZIL_CAM.scenario:" + parsed.reason();
+        camsub::scenario::ScenarioReading reading = camsub::scenario::readScenario(**text);
+        if (reading.scenario) return std::move(*reading.scenario);
+        report = "ORVIZIL_CAM.scenario:" + reading.error;
     }
     writeStandardHandle(STD_ERROR_HANDLE, std::string(CAMSUB_CAMERA_LIBRARY_FILE()) + ": " + report +
                                               "; answering as if no camera were connected\n");

@@ -4,9 +4,15 @@
 // camera's settings after its "camera" line, '#' a comment. The simulator
 // reads them (docs/camera-library-simulator.md), camsub-record writes them.
 
+#include <cstdint>
 #include <string_view>
 
 namespace camsub::scenario {
+
+// No more cameras are recorded, nor read from a scenario, than this: far more
+// than the subprogram's four slots, and a bound on what a scenario can make
+// the simulator build while it is being loaded.
+inline constexpr std::int32_t kMostCameras = 64;
 
 // The file's name, beside the simulator (and by default beside the recorder).
 inline constexpr std::u16string_view kScenarioFile = u"ORVIZIL_CAM.scenario";

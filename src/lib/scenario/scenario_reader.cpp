@@ -1,4 +1,4 @@
-#include "scenario.h"
+#include "scenario/scenario_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,8 @@
 #include "orvizil/camsub_camera_library.h"
 #include "scenario/hex_bytes.h"
 
-namespace camlib {
+namespace camsub::scenario {
 namespace {
-
-using namespace camsub::scenario;
 
 const char* const kExportNames[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
@@ -22,7 +20,7 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-// Decimal with an optional '-', or hexadecimal after "0x".
+// Decimal, or hexadecimal after "0x", with one optional '-' before either.
 std::optional<std::int64_t> parseNumber(std::string_view text) {
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
@@ -34,7 +32,8 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty() || text.size() > 12) return std::nullopt;
+    // from_chars takes a '-' of its own: the digits must begin at once.
+    if (text.empty() || text.size() > 12 || text.front() == '-') return std::nullopt;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
@@ -43,7 +42,7 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
 
 class Parser {
 public:
-    camsub::testbed::Result<Scenario> parse(std::string_view text) {
+    ScenarioReading parse(std::string_view text) {
         while (!text.empty()) {
             ++currentLine_;
             const std::size_t end = std::min(text.find('\n'), text.size());
@@ -65,7 +64,7 @@ public:
                                                  " is more than the " + std::to_string(arrayBytes) +
                                                  " bytes of the cameras' records");
         }
-        return scenario_;
+        return ScenarioReading{std::move(scenario_), {}};
     }
 
 private:
@@ -78,8 +77,8 @@ private:
     };
 
     // The reason names the line first: "<line>: <what is wrong>".
-    static camsub::testbed::Failure failureAt(int line, const std::string& message) {
-        return camsub::testbed::Failure{std::to_string(line) + ": " + message};
+    static ScenarioReading failureAt(int line, const std::string& message) {
+        return ScenarioReading{std::nullopt, std::to_string(line) + ": " + message};
     }
 
     bool fail(std::string message) {
@@ -128,6 +127,10 @@ private:
 
         if (key == kCamera) {
             if (!value.empty()) return fail("camera takes no value");
+            if (scenario_.cameras.size() == static_cast<std::size_t>(kMostCameras)) {
+                return fail("more than " + std::to_string(kMostCameras) +
+                            " cameras: no recording holds more, and the subprogram shows four");
+            }
             scenario_.cameras.emplace_back();
             return true;
         }
@@ -222,6 +225,7 @@ private:
         if (kind == kUnterminatedName || kind == kUnterminatedSerial) {
             std::uint16_t camera = 0;
             if (!number("the camera of fault " + std::string(kind), argument, camera, 0)) return false;
+            if (camera >= kMostCameras) return fail("there is no camera " + std::to_string(camera));
             unterminated_.emplace(TextField{camera, kind == kUnterminatedSerial}, currentLine_);
             return true;
         }
@@ -278,6 +282,6 @@ CrashKind Scenario::crashKindOf(std::string_view name) const {
     return found == crashKinds.end() ? kDefaultCrashKind : found->second;
 }
 
-camsub::testbed::Result<Scenario> parseScenario(std::string_view text) { return Parser().parse(text); }
+ScenarioReading readScenario(std::string_view text) { return Parser().parse(text); }
 
-}  // namespace camlib
+}  // namespace camsub::scenario
