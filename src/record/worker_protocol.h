@@ -42,10 +42,4 @@ inline std::string line(std::string_view word, std::string_view values) {
     return std::string(word) + " " + std::string(values);
 }
 
-// Whether `output` holds the line "done" whole.
-inline bool saidDone(std::string_view output) {
-    const std::string whole = std::string(kDone) + "\n";
-    return output.starts_with(whole) || output.find("\n" + whole) != std::string_view::npos;
-}
-
 }  // namespace camsub::record::protocol

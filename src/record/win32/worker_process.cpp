@@ -1,7 +1,7 @@
 #include "record/win32/worker_process.h"
 
 #include "process/win32/process_runner.h"
-#include "record/worker_protocol.h"
+#include "record/worker_output.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::record::win32 {
@@ -23,25 +23,25 @@ std::wstring commandLine(const std::wstring& program, const WorkerTask& task) {
 
 WorkerRun WorkerProcesses::run(const WorkerTask& task) {
     WorkerRun result;
+    WorkerOutput output(mostWorkerOutput(task));
     process::ProcessRequest request;
     request.program = program_;
     request.timeoutMs = kStartAllowanceMs;
     // The worker's lines come on a pipe of their own: what the library writes
     // to the standard output can neither keep a hung call alive nor split a line.
-    request.protocol =
-        process::ProtocolPipe{[&](std::uintptr_t handle) {
-                                  WorkerTask handedOn = task;
-                                  handedOn.protocolPipe = handle;
-                                  return commandLine(program_, handedOn);
-                              },
-                              [&](std::string_view bytes) {
-                                  result.output += bytes;
-                                  // A worker that is done may still be unloading the library; what it
-                                  // does then is no part of the recording.
-                                  return process::ProtocolStep{protocol::saidDone(result.output), timeoutMs_};
-                              }};
+    request.protocol = process::ProtocolPipe{[&](std::uintptr_t handle) {
+                                                 WorkerTask handedOn = task;
+                                                 handedOn.protocolPipe = handle;
+                                                 return commandLine(program_, handedOn);
+                                             },
+                                             [&](std::string_view bytes) {
+                                                 // A worker that is done may still be unloading the library; what it
+                                                 // does then is no part of the recording.
+                                                 return process::ProtocolStep{output.add(bytes), timeoutMs_};
+                                             }};
     const process::ProcessResult ran = process::runProcess(request);
-    if (protocol::saidDone(result.output)) {
+    result.output = output.text();
+    if (output.done()) {
         result.end = WorkerEnd::Finished;
         return result;
     }
