@@ -72,6 +72,54 @@ TEST(ProcessRunnerTest, AtTheTimeOutTheChildStandsStillBeforeItIsLookedAt) {
     EXPECT_EQ(seen[2], seen[0]);
 }
 
+// Whether the process `id` still runs (an id no process has any more: no).
+bool stillRuns(DWORD id) {
+    const winapi::ScopedKernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, id));
+    return process.valid() && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+// With wholeTree, the time-out ends the child and everything it started, a
+// grandchild whose parent has ended included; a process outside the tree,
+// though started by the same program, runs on.
+TEST(ProcessRunnerTest, AtTheTimeOutTheWholeTreeEndsAndNothingElse) {
+    // Ended by the test whatever happens, so that it never outlives it.
+    struct Bystander {
+        PROCESS_INFORMATION started{};
+        ~Bystander() {
+            if (started.hProcess == nullptr) return;
+            ::TerminateProcess(started.hProcess, 0);
+            ::CloseHandle(started.hThread);
+            ::CloseHandle(started.hProcess);
+        }
+    } bystander;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring bystanderLine = L"\"" + childPath() + L"\" hang";
+    ASSERT_TRUE(::CreateProcessW(childPath().c_str(), bystanderLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                                 nullptr, nullptr, &startup, &bystander.started));
+
+    process::ProcessRequest request;
+    request.program = childPath();
+    request.commandLine = L"\"" + request.program + L"\" tree";
+    // Long enough for three starts one after the other, emulated too.
+    request.timeoutMs = 15000;
+    request.wholeTree = true;
+    const RunResult result = runRequest(request);
+
+    EXPECT_EQ(result.end, process::ProcessEnd::TimedOut);
+    const auto idAfter = [&](std::string_view word) -> DWORD {
+        const std::size_t at = result.output.find(std::string(word) + " ");
+        return at == std::string::npos ? 0 : static_cast<DWORD>(std::stoul(result.output.substr(at + word.size() + 1)));
+    };
+    const DWORD child = idAfter("child");
+    const DWORD grandchild = idAfter("grandchild");
+    ASSERT_NE(child, 0u) << result.output;
+    ASSERT_NE(grandchild, 0u) << result.output;
+    EXPECT_FALSE(stillRuns(child));
+    EXPECT_FALSE(stillRuns(grandchild));
+    EXPECT_TRUE(stillRuns(bystander.started.dwProcessId));
+}
+
 // A library that logs while it hangs: what it writes is not the protocol, so
 // the protocol's silence still ends the run.
 TEST(ProcessRunnerTest, OutputBesideTheProtocolDoesNotKeepASilentChildAlive) {

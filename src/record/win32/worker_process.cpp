@@ -27,6 +27,8 @@ WorkerRun WorkerProcesses::run(const WorkerTask& task) {
     process::ProcessRequest request;
     request.program = program_;
     request.timeoutMs = kStartAllowanceMs;
+    // What the library starts in the worker ends with it.
+    request.wholeTree = true;
     // The worker's lines come on a pipe of their own: what the library writes
     // to the standard output can neither keep a hung call alive nor split a line.
     request.protocol = process::ProtocolPipe{[&](std::uintptr_t handle) {

@@ -14,6 +14,9 @@
 // "inherited HANDLE" ends with 10 when the handle is a signalled object in it,
 // 11 when it is not. "flood-forever" writes its standard output full for ever.
 // "count" prints the address of a counter in its memory and counts up for ever.
+// "tree" starts a copy of itself that starts a hanging one, prints its id and
+// ends; once it has ended, "tree" prints the copy's id and hangs: a child and
+// an orphaned grandchild, both named on the standard output.
 
 #include <windows.h>
 
@@ -32,6 +35,31 @@ HANDLE handleIn(const wchar_t* value) {
 void writeTo(HANDLE handle, std::string_view bytes) {
     DWORD written = 0;
     ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// A copy of this program with `argument`, inheriting its handles (its
+// standard output among them); its process id, 0 when it did not start.
+// With `awaited`, returns once the copy has ended.
+DWORD startCopy(const wchar_t* argument, bool awaited = false) {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + argument;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    // No console of its own either: its output is this one's.
+    if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr,
+                          &startup, &started)) {
+        return 0;
+    }
+    if (awaited) ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return started.dwProcessId;
 }
 
 [[noreturn]] void floodForever() {
@@ -83,25 +111,22 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > 2 && std::wcscmp(fault, L"inherited") == 0) {
         return ::WaitForSingleObject(handleIn(argv[2]), 0) == WAIT_OBJECT_0 ? 10 : 11;
     }
-    if (std::wcscmp(fault, L"leave-pipe-open") == 0) {
-        wchar_t self[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" hang";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                              &started)) {
-            return 4;
-        }
-        std::printf("left %lu\n", static_cast<unsigned long>(started.dwProcessId));
+    if (std::wcscmp(fault, L"leave-pipe-open") == 0 || std::wcscmp(fault, L"tree-child") == 0) {
+        const DWORD left = startCopy(L"hang");
+        if (left == 0) return 4;
+        std::printf("%s %lu\n", fault[0] == L'l' ? "left" : "grandchild", static_cast<unsigned long>(left));
         std::fflush(stdout);
-        ::CloseHandle(started.hThread);
-        ::CloseHandle(started.hProcess);
         return 0;
     }
+    if (std::wcscmp(fault, L"tree") == 0) {
+        const DWORD child = startCopy(L"tree-child", true);
+        if (child == 0) return 4;
+        std::printf("child %lu\n", static_cast<unsigned long>(child));
+        std::fflush(stdout);
+        for (;;) ::Sleep(INFINITE);
+    }
     std::fputs(
-        "usage: camsub-e2e-misbehaving-child hang|crash|flood|flood-forever|count|leave-pipe-open|talk HANDLE|"
+        "usage: camsub-e2e-misbehaving-child hang|crash|flood|flood-forever|count|leave-pipe-open|tree|talk HANDLE|"
         "talk-then-flood HANDLE|inherited HANDLE\n",
         stderr);
     return 3;

@@ -199,6 +199,18 @@ void holdStill(HANDLE thread) {
     ::GetThreadContext(thread, &registers);
 }
 
+// A job that ends every process in it when its last handle is closed.
+winapi::ScopedKernelHandle makeJob() {
+    winapi::ScopedKernelHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job.valid()) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return winapi::ScopedKernelHandle();
+    }
+    return job;
+}
+
 ProcessResult notStarted(std::string what) {
     ProcessResult result;
     result.systemError = ::GetLastError();
@@ -247,6 +259,11 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     InheritedHandles handles;
     if (!handles.name(inherited)) return notStarted("the child's handles could not be named");
+    winapi::ScopedKernelHandle job;
+    if (request.wholeTree) {
+        job = makeJob();
+        if (!job.valid()) return notStarted("the job object for the child could not be made");
+    }
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -260,8 +277,10 @@ ProcessResult runProcess(const ProcessRequest& request) {
     {
         // No dialog on this thread while the program is looked for.
         const winapi::ThreadErrorMode quiet(winapi::kNoDialogs);
+        // In a job, the child runs only once it is in it: nothing it starts escapes.
+        const DWORD inJob = job.valid() ? CREATE_SUSPENDED : 0;
         created = ::CreateProcessW(request.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                   kCreationFlags | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                   kCreationFlags | EXTENDED_STARTUPINFO_PRESENT | inJob, nullptr,
                                    request.workingDirectory.empty() ? nullptr : request.workingDirectory.c_str(),
                                    &startup.StartupInfo, &started);
     }
@@ -277,6 +296,24 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     const winapi::ScopedKernelHandle process(started.hProcess);
     const winapi::ScopedKernelHandle thread(started.hThread);
+    if (job.valid()) {
+        if (!::AssignProcessToJobObject(job.get(), process.get())) {
+            const DWORD assignError = ::GetLastError();
+            ::TerminateProcess(process.get(), kTerminatedExitCode);
+            ::SetLastError(assignError);
+            return notStarted("the child could not be put in its job object");
+        }
+        ::ResumeThread(thread.get());
+    }
+    // Ends the child, and with a job all it has started.
+    const auto end = [&](std::uint32_t exitCode) {
+        if (job.valid()) {
+            ::TerminateJobObject(job.get(), exitCode);
+        } else {
+            ::TerminateProcess(process.get(), exitCode);
+        }
+        ::WaitForSingleObject(process.get(), kTerminationWaitMs);
+    };
 
     timeOutIn(request.timeoutMs);
     PipeReader* const readers[] = {&protocol, &out, &err};
@@ -287,8 +324,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
         const ULONGLONG now = ::GetTickCount64();
         if (said) {
             // What the child does after it has said all is no part of the run.
-            ::TerminateProcess(process.get(), 0);
-            ::WaitForSingleObject(process.get(), kTerminationWaitMs);
+            end(0);
             break;
         }
         const bool late = deadline != 0 && now >= deadline;
@@ -320,8 +356,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
             holdStill(thread.get());
             if (request.beforeTerminating) request.beforeTerminating(process.get(), started.dwProcessId);
         }
-        ::TerminateProcess(process.get(), kTerminatedExitCode);
-        ::WaitForSingleObject(process.get(), kTerminationWaitMs);
+        end(kTerminatedExitCode);
         timedOut = late;
         break;
     }

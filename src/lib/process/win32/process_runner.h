@@ -45,6 +45,11 @@ struct ProcessRequest {
     // is what it leaves when it is ended.
     std::function<void(void* process, std::uint32_t processId)> beforeTerminating;
     std::optional<ProtocolPipe> protocol;
+    // The child and every process it starts run in a job object of the run's
+    // own: at the time-out all of them are ended, and whatever of them still
+    // runs when the run returns. Never for a child whose descendants must
+    // live on (the subprogram's command 4 starts the main application).
+    bool wholeTree = false;
 };
 
 // Waits for the process to end (or the time-out), then takes what is left in
