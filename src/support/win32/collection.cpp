@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include "archive/entry_name.h"
 #include "process/win32/system_error.h"
@@ -18,6 +20,7 @@
 #include "support/win32/temporary_folder.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
+#include "winapi/error_mode.h"
 #include "winapi/paths.h"
 #include "winapi/scoped_handle.h"
 #include "winapi/wide_text.h"
@@ -64,18 +67,26 @@ template <typename Result>
 struct ThreadTask {
     std::function<void(Result&)> work;
     Result result;
+    std::atomic<bool> outOfMemory{false};
 
-    // The thread's entry: it holds the task as long as it runs.
+    // The thread's entry: it holds the task as long as it runs. No memory
+    // left is handed to the waiting thread, which ends the program with it.
     static DWORD WINAPI run(void* parameter) {
         const std::unique_ptr<std::shared_ptr<ThreadTask>> owned(static_cast<std::shared_ptr<ThreadTask>*>(parameter));
-        (*owned)->work((*owned)->result);
+        const winapi::ThreadErrorMode quiet(winapi::kNoDialogs);
+        try {
+            (*owned)->work((*owned)->result);
+        } catch (const std::bad_alloc&) {
+            (*owned)->outOfMemory = true;
+        }
         return 0;
     }
 };
 
 template <typename Result>
 std::shared_ptr<const Result> runWithin(std::uint32_t ms, std::function<void(Result&)> work) {
-    auto task = std::make_shared<ThreadTask<Result>>(ThreadTask<Result>{std::move(work), Result{}});
+    auto task = std::make_shared<ThreadTask<Result>>();
+    task->work = std::move(work);
     auto* handedOn = new std::shared_ptr<ThreadTask<Result>>(task);
     const winapi::ScopedKernelHandle thread(::CreateThread(nullptr, 0, &ThreadTask<Result>::run, handedOn, 0, nullptr));
     if (!thread.valid()) {
@@ -84,6 +95,7 @@ std::shared_ptr<const Result> runWithin(std::uint32_t ms, std::function<void(Res
         return std::shared_ptr<const Result>(task, &task->result);
     }
     if (::WaitForSingleObject(thread.get(), ms) != WAIT_OBJECT_0) return nullptr;
+    if (task->outOfMemory) throw std::bad_alloc();
     return std::shared_ptr<const Result>(task, &task->result);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,13 @@ int run(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     // The programs it starts inherit it: a missing DLL or a crash fails them without a dialog.
     const camsub::winapi::ThreadErrorMode errorMode(camsub::winapi::kNoDialogs);
-    const int exitCode = run(argc, argv);
+    int exitCode = kNotDone;
+    try {
+        exitCode = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Said without asking for memory.
+        std::fputs("camsub-support: out of memory; stopped\n", stderr);
+    }
     waitWhenTheConsoleIsOurs();
     return exitCode;
 }
