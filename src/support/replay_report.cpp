@@ -1,6 +1,9 @@
 #include "support/replay_report.h"
 
+#include <algorithm>
 #include <array>
+
+#include "text/utf8_decode.h"
 
 namespace camsub::support {
 namespace {
@@ -13,7 +16,73 @@ bool startsFinding(std::string_view line) {
     return false;
 }
 
+// The length of the UTF-8 sequence that `lead` begins, 0 for a byte that begins none.
+std::size_t sequenceLength(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+void appendEscaped(std::string& out, unsigned char byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+}
+
+// One line, its end taken off, as it is shown.
+std::string shownLine(std::string_view line) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < line.size() && out.size() < kShownLineBytes) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        const std::size_t length = byte < 0x80 ? 0 : sequenceLength(byte);
+        // U+0080 to U+009F, the C1 controls, are 0xC2 0x80 to 0xC2 0x9F.
+        const bool control =
+            length == 2 && byte == 0xC2 && at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) < 0xA0;
+        if (length != 0 && !control && isValidUtf8(line.substr(at, length))) {
+            out.append(line.substr(at, length));
+            at += length;
+            continue;
+        }
+        if (byte == '\t') {
+            out += '\t';
+        } else {
+            appendEscaped(out, byte);
+        }
+        ++at;
+    }
+    if (at < line.size()) out += " [... " + std::to_string(line.size() - at) + " more bytes]";
+    return out;
+}
+
 }  // namespace
+
+std::string shownText(std::string_view text) {
+    std::string out;
+    std::size_t lines = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (lines == kShownLines) {
+            std::size_t rest = 0;
+            for (std::size_t at = 0; at < text.size(); at = std::min(text.find('\n', at), text.size()) + 1) ++rest;
+            out += "[... " + std::to_string(rest) + " more lines]\n";
+            break;
+        }
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        out += shownLine(line) + "\n";
+        ++lines;
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
 
 std::string doctorFindings(std::string_view report) {
     std::string out;

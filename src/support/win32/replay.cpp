@@ -173,10 +173,10 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
                   winapi::toUtf8(subprogram) + "\" -- -d0 -c5\n";
     }
     if (const archive::ZipEntry* recording = find(archive.entries, bundle::kRecordingSummary)) {
-        report += "\nThe recording at the customer's:\n" + text(recording->bytes);
+        report += "\nThe recording at the customer's:\n" + shownText(text(recording->bytes));
     }
     if (const archive::ZipEntry* doctor = find(archive.entries, bundle::kDoctorText)) {
-        const std::string findings = doctorFindings(text(doctor->bytes));
+        const std::string findings = shownText(doctorFindings(text(doctor->bytes)));
         report += "\nThe installation doctor at the customer's found:\n" +
                   (findings.empty() ? std::string("nothing that stops a command\n") : findings);
     } else {
@@ -186,7 +186,8 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     for (const archive::ZipEntry& entry : archive.entries) {
         if (entry.name.starts_with(bundle::kDumps) && entry.name.ends_with(".txt")) faults += text(entry.bytes);
     }
-    report += faults.empty() ? "\nNo fault lines are in the bundle.\n" : "\nThe faults at the customer's:\n" + faults;
+    report += faults.empty() ? "\nNo fault lines are in the bundle.\n"
+                             : "\nThe faults at the customer's:\n" + shownText(faults);
     outcome.report = std::move(report);
     return outcome;
 }
