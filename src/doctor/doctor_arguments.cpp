@@ -12,6 +12,8 @@ ParsedArguments parseDoctorArguments(std::span<const std::u16string_view> argume
             parsed.arguments.load = true;
         } else if (argument == u"--version") {
             parsed.arguments.version = true;
+        } else if (argument == u"--help") {
+            parsed.arguments.help = true;
         } else if (argument.starts_with(u"-")) {
             parsed.error = u"unknown option " + std::u16string(argument);
             return parsed;

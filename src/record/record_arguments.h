@@ -48,6 +48,27 @@ struct ParsedArguments {
 inline constexpr std::u16string_view kRecordUsage =
     u"usage: camsub-record [--out FILE] [--force] [--devices N] [--mask-serials] [--timeout-ms N] [--max-polls N]";
 
+// What --help prints after the usage line.
+inline constexpr std::u16string_view kRecordHelp =
+    u"Records what the camera library ORVIZIL_CAM.dll beside camsub-record.exe\n"
+    u"answers, found as the subprogram finds it, as a scenario for the testbed's\n"
+    u"camera-library simulator. Each call is made in a worker process of its own.\n"
+    u"\n"
+    u"  --out FILE       where the scenario goes (default: ORVIZIL_CAM.scenario\n"
+    u"                   beside the recorder)\n"
+    u"  --force          overwrite FILE when it exists\n"
+    u"  --devices N      ask about device numbers 0 to N-1 (0-10); default: the\n"
+    u"                   count, or all ten when the library gives none\n"
+    u"  --mask-serials   every serial number's bytes become '#', its length kept\n"
+    u"  --timeout-ms N   a call not returned after N ms is recorded as a hang\n"
+    u"                   (default 10000)\n"
+    u"  --max-polls N    after N answers of -1 from ORVI_GetDeviceNum, record that\n"
+    u"                   it never gives a count (default 300)\n"
+    u"\n"
+    u"Exit code: 0 recorded; 3 the library could not be loaded, or its load hung or\n"
+    u"ended the worker (nothing written); 4 the file exists or cannot be written;\n"
+    u"5 no worker process could be started; 64 wrong arguments.\n";
+
 // `arguments` without the program name.
 ParsedArguments parseRecordArguments(std::span<const std::u16string_view> arguments);
 

@@ -97,6 +97,12 @@ TEST_F(RecordCliE2eTest, WrongArgumentsAreRefusedBeforeAnythingIsDone) {
               "camsub-record: --devices needs a number from 0 to 10, not \"12\"\r\n"
               "usage: camsub-record [--out FILE] [--force] [--devices N] [--mask-serials] [--timeout-ms N] "
               "[--max-polls N]\r\n");
+
+    const RunResult help = record({L"--help"});
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_TRUE(help.output.starts_with("usage: camsub-record [--out FILE]")) << help.output;
+    EXPECT_NE(help.output.find("--max-polls N    after N answers"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("Exit code: 0 recorded"), std::string::npos) << help.output;
 }
 
 // The masked recording replays with the serial numbers' length and terminator.

@@ -38,6 +38,10 @@ int wmain(int argc, wchar_t** argv) {
         write(stderr, u"camsub-doctor: " + parsed.error + u"\n" + std::u16string(kDoctorUsage) + u"\n");
         return kWrongArguments;
     }
+    if (parsed.arguments.help) {
+        write(stdout, std::u16string(kDoctorUsage) + u"\n\n" + std::u16string(kDoctorHelp));
+        return 0;
+    }
     if (parsed.arguments.version) {
         write(stdout, std::u16string(u"camsub-doctor ") + CAMSUB_DOCTOR_VERSION + u"\n");
         return 0;

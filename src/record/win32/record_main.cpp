@@ -144,7 +144,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (parsed.worker) return runWorker(*parsed.worker);
     if (parsed.help) {
-        write(stdout, camsub::encodeUtf8(kRecordUsage) + "\n");
+        write(stdout, camsub::encodeUtf8(kRecordUsage) + "\n\n" + camsub::encodeUtf8(kRecordHelp));
         return kRecorded;
     }
     return record(parsed.arguments);

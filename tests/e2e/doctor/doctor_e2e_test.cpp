@@ -347,6 +347,9 @@ TEST(DoctorE2eTest, ArgumentsVersionAndAnotherFolder) {
     const RunResult version = doctor(L"good", {L"--version"});
     EXPECT_EQ(version.exitCode, 0u);
     EXPECT_EQ(version.output, crlf("camsub-doctor " + kVersion + "\n"));
+    const RunResult help = doctor(L"good", {L"--help"});
+    EXPECT_EQ(help.exitCode, 0u);
+    expectParts(help.output, {"usage: camsub-doctor [FOLDER]", "--load", "Exit code: 0 every command can work"});
 
     for (const std::vector<std::wstring>& wrong :
          {std::vector<std::wstring>{L"--frobnicate"}, {L"a", L"b"}, {L"no-such-folder-here"}}) {

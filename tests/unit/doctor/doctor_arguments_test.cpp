@@ -19,6 +19,11 @@ TEST(DoctorArgumentsTest, OptionsInAnyOrderAroundOneFolder) {
     ASSERT_TRUE(all.ok);
     EXPECT_EQ(all.arguments.folder, u"C:\\Program Files\\orviZIL");
     EXPECT_TRUE(all.arguments.json && all.arguments.load && all.arguments.version);
+    EXPECT_FALSE(all.arguments.help);
+
+    const ParsedArguments help = parse({u"--help"});
+    ASSERT_TRUE(help.ok);
+    EXPECT_TRUE(help.arguments.help);
 }
 
 TEST(DoctorArgumentsTest, WrongArgumentsAreNamed) {
