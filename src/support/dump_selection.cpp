@@ -68,8 +68,17 @@ DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budg
             fits = fits && file->size <= left - size;
             if (fits) size += file->size;
         }
-        if (fits) left -= size;
-        for (const DumpFolderFile* file : unit.files) (fits ? choice.taken : choice.skipped).push_back(file->name);
+        if (fits) {
+            left -= size;
+            for (const DumpFolderFile* file : unit.files) choice.taken.push_back(file->name);
+            continue;
+        }
+        // The fault line says what crashed in a hundred bytes: it comes
+        // without a dump too large for what is left.
+        const bool lineAlone = unit.files.size() == 2 && unit.files[1]->size <= left;
+        choice.skipped.push_back(unit.files[0]->name);
+        if (unit.files.size() == 2) (lineAlone ? choice.taken : choice.skipped).push_back(unit.files[1]->name);
+        if (lineAlone) left -= unit.files[1]->size;
     }
     return choice;
 }

@@ -28,13 +28,11 @@ struct DumpChoice {
 bool isDumpFile(std::u16string_view name);
 
 // A dump is a .dmp file (the extension in any case); its fault line is the
-// .txt of the same stem, taken or skipped together with it and counted in the
-// budget with it. A fault line without its dump (written when no dump could
-// be) is one named as the subprogram names its dumps, orviZILCAMSub-...; it
-// is taken on its own. Newest first (the same time: by name), whatever fits
-// in what is left of the budget is taken and the rest skipped, so an older,
-// smaller dump still comes after a newer one too large. Other files are
-// neither taken nor skipped.
+// .txt of the same stem, taken with it and counted in the budget with it; a
+// dump that does not fit is skipped, its fault line taken alone if it fits. A fault line without its dump (written when
+// no dump could be) is one named as the subprogram names its dumps, orviZILCAMSub-...; it is taken on its own. Newest
+// first (the same time: by name), whatever fits in what is left of the budget is taken and the rest skipped, so an
+// older, smaller dump still comes after a newer one too large. Other files are neither taken nor skipped.
 DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budgetBytes);
 
 }  // namespace camsub::support

@@ -45,12 +45,12 @@ TEST(DumpSelectionTest, TakesTheNewestThatFitTheBudget) {
           u"orviZILCAMSub-1-20261201T100000Z.txt"},
          {u"orviZILCAMSub-2-20261202T100000Z.dmp", u"orviZILCAMSub-3-20261130T100000Z.DMP",
           u"orviZILCAMSub-3-20261130T100000Z.txt", u"other.dmp"}},
-        // The newer dump fits without its fault line only: both stay out.
+        // The newer dump fits without its fault line only: the dump stays
+        // out, the line that says what crashed comes alone.
         {103,
-         {u"orviZILCAMSub-4-20261203T100000Z.txt", u"orviZILCAMSub-3-20261130T100000Z.DMP",
-          u"orviZILCAMSub-3-20261130T100000Z.txt", u"other.dmp"},
-         {u"orviZILCAMSub-2-20261202T100000Z.dmp", u"orviZILCAMSub-1-20261201T100000Z.dmp",
-          u"orviZILCAMSub-1-20261201T100000Z.txt"}},
+         {u"orviZILCAMSub-4-20261203T100000Z.txt", u"orviZILCAMSub-1-20261201T100000Z.txt",
+          u"orviZILCAMSub-3-20261130T100000Z.DMP", u"orviZILCAMSub-3-20261130T100000Z.txt", u"other.dmp"},
+         {u"orviZILCAMSub-2-20261202T100000Z.dmp", u"orviZILCAMSub-1-20261201T100000Z.dmp"}},
         {0,
          {},
          {u"orviZILCAMSub-4-20261203T100000Z.txt", u"orviZILCAMSub-2-20261202T100000Z.dmp",
@@ -74,8 +74,8 @@ TEST(DumpSelectionTest, SizesNearTheLimitDoNotWrapAround) {
     constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
     const std::vector<DumpFolderFile> folder{{u"x.dmp", kMost - 1, 2}, {u"x.txt", 5, 2}, {u"y.dmp", kMost, 1}};
     const DumpChoice choice = chooseDumps(folder, kMost);
-    EXPECT_EQ(choice.taken, (std::vector<std::u16string>{u"y.dmp"}));
-    EXPECT_EQ(choice.skipped, (std::vector<std::u16string>{u"x.dmp", u"x.txt"}));
+    EXPECT_EQ(choice.taken, (std::vector<std::u16string>{u"x.txt"}));
+    EXPECT_EQ(choice.skipped, (std::vector<std::u16string>{u"x.dmp", u"y.dmp"}));
 }
 
 }  // namespace
