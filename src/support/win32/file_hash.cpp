@@ -34,39 +34,60 @@ std::string lowerHex(const std::array<std::uint8_t, kDigestBytes>& bytes) {
     return text;
 }
 
-// One SHA-256 through CNG, bound from the system folder for its life. The
-// members are released in reverse: the hash, the provider, then the module.
-class Sha256 {
+// CNG's SHA-256, bound from the system folder and opened once for the
+// program: opening the provider costs milliseconds, and a bundle's check
+// hashes thousands of entries. Its handle serves every thread. The members
+// are released in reverse: the provider, then the module.
+class Sha256Provider {
 public:
-    Sha256() {
+    Sha256Provider() {
         const auto openProvider = CAMSUB_SYSTEM_FUNCTION(bcrypt_.get(), BCryptOpenAlgorithmProvider);
-        const auto createHash = CAMSUB_SYSTEM_FUNCTION(bcrypt_.get(), BCryptCreateHash);
-        if (openProvider == nullptr || createHash == nullptr || hashData_ == nullptr || finishHash_ == nullptr) return;
-        if (!BCRYPT_SUCCESS(openProvider(algorithm_.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return;
-        // The hash object's memory is CNG's own.
-        ready_ = BCRYPT_SUCCESS(createHash(algorithm_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0));
+        if (openProvider == nullptr || createHash_ == nullptr || hashData_ == nullptr || finishHash_ == nullptr) return;
+        ready_ = BCRYPT_SUCCESS(openProvider(algorithm_.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0));
     }
 
-    bool ready() const { return ready_; }
-
-    bool add(std::span<const std::uint8_t> bytes) {
-        return BCRYPT_SUCCESS(
-            hashData_(hash_.get(), const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(bytes.size()), 0));
+    // A new hash in `hash`, its memory CNG's own.
+    bool create(winapi::ScopedCngHash& hash) const {
+        return ready_ && BCRYPT_SUCCESS(createHash_(algorithm_.get(), hash.put(), nullptr, 0, nullptr, 0, 0));
     }
-
-    std::optional<std::string> finish() {
-        std::array<std::uint8_t, kDigestBytes> digest{};
-        if (!BCRYPT_SUCCESS(finishHash_(hash_.get(), digest.data(), kDigestBytes, 0))) return notSupported();
-        return lowerHex(digest);
+    bool add(BCRYPT_HASH_HANDLE hash, std::span<const std::uint8_t> bytes) const {
+        return BCRYPT_SUCCESS(hashData_(hash, const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(bytes.size()), 0));
+    }
+    bool finish(BCRYPT_HASH_HANDLE hash, std::array<std::uint8_t, kDigestBytes>& digest) const {
+        return BCRYPT_SUCCESS(finishHash_(hash, digest.data(), kDigestBytes, 0));
     }
 
 private:
     winapi::ScopedModule bcrypt_ = winapi::loadSystemLibrary(L"bcrypt.dll");
+    decltype(&::BCryptCreateHash) createHash_ = CAMSUB_SYSTEM_FUNCTION(bcrypt_.get(), BCryptCreateHash);
     decltype(&::BCryptHashData) hashData_ = CAMSUB_SYSTEM_FUNCTION(bcrypt_.get(), BCryptHashData);
     decltype(&::BCryptFinishHash) finishHash_ = CAMSUB_SYSTEM_FUNCTION(bcrypt_.get(), BCryptFinishHash);
     winapi::ScopedCngAlgorithm algorithm_;
-    winapi::ScopedCngHash hash_;
     bool ready_ = false;
+};
+
+const Sha256Provider& provider() {
+    static const Sha256Provider opened;
+    return opened;
+}
+
+// One SHA-256 on the program's provider.
+class Sha256 {
+public:
+    Sha256() : ready_(provider().create(hash_)) {}
+
+    bool ready() const { return ready_; }
+    bool add(std::span<const std::uint8_t> bytes) { return provider().add(hash_.get(), bytes); }
+
+    std::optional<std::string> finish() {
+        std::array<std::uint8_t, kDigestBytes> digest{};
+        if (!provider().finish(hash_.get(), digest)) return notSupported();
+        return lowerHex(digest);
+    }
+
+private:
+    winapi::ScopedCngHash hash_;
+    bool ready_;
 };
 
 }  // namespace
