@@ -3,6 +3,8 @@
 // Where each part of a collection lies in a bundle. camsub-support writes
 // them and reads them back when it replays a bundle.
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace camsub::support::bundle {
@@ -15,5 +17,22 @@ inline constexpr std::string_view kScenario = "recording/ORVIZIL_CAM.scenario";
 inline constexpr std::string_view kRecordingSummary = "recording/summary.txt";
 inline constexpr std::string_view kMachine = "machine.json";
 inline constexpr std::string_view kDumps = "dumps/";
+
+// What a collection puts in a bundle at most, and so what a replay takes: a
+// bundle beyond these was not written by camsub-support, and is refused from
+// its central directory before anything of it is inflated.
+inline constexpr std::uint64_t kDumpBudget = 64ull << 20;     // the dumps and their fault lines together
+inline constexpr std::size_t kMostDumpFiles = 512;            // dumps and fault lines
+inline constexpr std::uint64_t kMostTextBytes = 16ull << 20;  // each report, recording or summary
+inline constexpr std::uint64_t kMostManifestBytes = 1ull << 20;
+// The files named above it, kDumps's files, and room for one more.
+inline constexpr std::size_t kMostEntries = 8 + kMostDumpFiles;
+inline constexpr std::uint64_t kMostBundleBytes = kDumpBudget + 8 * kMostTextBytes;
+
+// The most the entry `name` can hold in a bundle camsub-support wrote.
+inline std::uint64_t mostEntryBytes(std::string_view name) {
+    if (name == kManifest) return kMostManifestBytes;
+    return name.starts_with(kDumps) ? kDumpBudget : kMostTextBytes;
+}
 
 }  // namespace camsub::support::bundle

@@ -36,7 +36,7 @@ struct Unit {
 
 bool isDumpFile(std::u16string_view name) { return stemWith(name, u".dmp").has_value(); }
 
-DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budgetBytes) {
+DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budgetBytes, std::size_t mostFiles) {
     std::map<std::u16string, const DumpFolderFile*> lines;
     for (const DumpFolderFile& file : files) {
         if (const auto stem = stemWith(file.name, u".txt")) lines.emplace(*stem, &file);
@@ -63,7 +63,7 @@ DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budg
     std::uint64_t left = budgetBytes;
     for (const Unit& unit : units) {
         std::uint64_t size = 0;
-        bool fits = true;
+        bool fits = unit.files.size() <= mostFiles - choice.taken.size();
         for (const DumpFolderFile* file : unit.files) {
             fits = fits && file->size <= left - size;
             if (fits) size += file->size;
@@ -75,7 +75,7 @@ DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budg
         }
         // The fault line says what crashed in a hundred bytes: it comes
         // without a dump too large for what is left.
-        const bool lineAlone = unit.files.size() == 2 && unit.files[1]->size <= left;
+        const bool lineAlone = unit.files.size() == 2 && unit.files[1]->size <= left && choice.taken.size() < mostFiles;
         choice.skipped.push_back(unit.files[0]->name);
         if (unit.files.size() == 2) (lineAlone ? choice.taken : choice.skipped).push_back(unit.files[1]->name);
         if (lineAlone) left -= unit.files[1]->size;

@@ -33,6 +33,7 @@ bool isDumpFile(std::u16string_view name);
 // no dump could be) is one named as the subprogram names its dumps, orviZILCAMSub-...; it is taken on its own. Newest
 // first (the same time: by name), whatever fits in what is left of the budget is taken and the rest skipped, so an
 // older, smaller dump still comes after a newer one too large. Other files are neither taken nor skipped.
-DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budgetBytes);
+// At most `mostFiles` files are taken, dumps and fault lines counted alike.
+DumpChoice chooseDumps(std::span<const DumpFolderFile> files, std::uint64_t budgetBytes, std::size_t mostFiles);
 
 }  // namespace camsub::support

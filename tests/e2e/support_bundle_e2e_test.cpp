@@ -351,6 +351,20 @@ TEST_F(SupportE2eTest, ABundleThatIsNotAsWrittenIsRefused) {
          "recording/ORVIZIL_CAM.scenario"},
         {"no manifest", rewrite([](const archive::ZipEntry& file) { return file.name != "manifest.json"; }),
          "it has no manifest.json"},
+        // Refused from the central directory, before anything is inflated.
+        {"more entries than a collection writes",
+         [&] {
+             archive::ZipWriter zip(archive::DosTime{2026, 12, 17, 12, 0, 0});
+             for (const archive::ZipEntry& file : genuine) EXPECT_TRUE(zip.add(file.name, file.bytes));
+             for (int i = 0; i < 65000; ++i) EXPECT_TRUE(zip.add("dumps/" + std::to_string(i) + ".txt", {}));
+             return zip.finish();
+         }(),
+         "entries, more than the 520 allowed"},
+        {"a manifest that inflates far beyond what it lists", rewrite([](archive::ZipEntry& file) {
+             if (file.name == "manifest.json") file.bytes.resize(file.bytes.size() + (64 << 20), ' ');
+             return true;
+         }),
+         "entry 'manifest.json' declares"},
     };
     const TestFolder desk;
     desk.copyFromBin(kSubprogram);

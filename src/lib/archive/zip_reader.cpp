@@ -241,9 +241,13 @@ std::string readData(Bytes entries, const Entry& entry, std::vector<std::uint8_t
     return {};
 }
 
-std::string readEntries(Bytes archive, std::uint64_t mostBytes, std::vector<ZipEntry>& out) {
+std::string readEntries(Bytes archive, const ZipLimits& limits, std::vector<ZipEntry>& out) {
     EndRecord end{};
     if (std::string fault = readEndRecord(archive, end); !fault.empty()) return fault;
+    if (end.entries > limits.mostEntries) {
+        return "the archive holds " + std::to_string(end.entries) + " entries, more than the " +
+               std::to_string(limits.mostEntries) + " allowed";
+    }
     const Bytes directory = archive.subspan(end.directoryOffset, end.directorySize);
     // What lies before the central directory: the entries' headers and data.
     const Bytes region = archive.first(end.directoryOffset);
@@ -258,9 +262,15 @@ std::string readEntries(Bytes archive, std::uint64_t mostBytes, std::vector<ZipE
         if (!names.insert(entryNameKey(entry.name)).second) {
             return "entry " + quoted(entry.name) + " is in the archive twice";
         }
+        if (limits.mostEntryBytes) {
+            if (const std::uint64_t most = limits.mostEntryBytes(entry.name); entry.size > most) {
+                return "entry " + quoted(entry.name) + " declares " + std::to_string(entry.size) +
+                       " bytes uncompressed, more than the " + std::to_string(most) + " allowed for it";
+            }
+        }
         total += entry.size;
-        if (total > mostBytes) {
-            return "the entries hold more than the " + std::to_string(mostBytes) +
+        if (total > limits.mostBytes) {
+            return "the entries hold more than the " + std::to_string(limits.mostBytes) +
                    " bytes allowed uncompressed (entry " + quoted(entry.name) + " goes past it)";
         }
         if (std::string fault = checkLocal(region, entry); !fault.empty()) return fault;
@@ -278,9 +288,9 @@ std::string readEntries(Bytes archive, std::uint64_t mostBytes, std::vector<ZipE
 
 }  // namespace
 
-ZipReadResult readZip(std::span<const std::uint8_t> archive, std::uint64_t mostBytes) {
+ZipReadResult readZip(std::span<const std::uint8_t> archive, const ZipLimits& limits) {
     ZipReadResult result;
-    result.error = readEntries(archive, mostBytes, result.entries);
+    result.error = readEntries(archive, limits, result.entries);
     if (!result.error.empty()) result.entries.clear();
     return result;
 }

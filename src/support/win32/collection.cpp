@@ -32,10 +32,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::wstring_view kDoctor = L"camsub-doctor.exe";
 constexpr std::wstring_view kRecorder = L"camsub-record.exe";
-// What the newest dumps may add to a bundle; older ones beyond it are named in the summary.
-constexpr std::uint64_t kDumpBudget = 64ull << 20;
-// A text a part reads back (a report, a scenario, a fault line) is never this large.
-constexpr std::uint64_t kMostTextBytes = 16ull << 20;
+// What the newest dumps may add to a bundle (older ones beyond it are named
+// in the summary), and what a text a part reads back is never beyond: the
+// bounds a replay holds a bundle to.
+using bundle::kDumpBudget;
+using bundle::kMostTextBytes;
 // The recorder's silence before a call counts as hung: short enough that a
 // library hanging in every call still lets the recording end within its part.
 constexpr std::uint32_t kLongestCallMs = 10000;
@@ -207,7 +208,7 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
                  (std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32) | entry.ftLastWriteTime.dwLowDateTime});
         } while (::FindNextFileW(search.get(), &entry));
     }
-    const DumpChoice choice = chooseDumps(files, kDumpBudget);
+    const DumpChoice choice = chooseDumps(files, kDumpBudget, bundle::kMostDumpFiles);
     std::uint64_t bytes = 0;
     std::string unread;
     for (const std::u16string& name : choice.taken) {
@@ -232,7 +233,8 @@ void collectDumps(const std::wstring& folder, DumpsFound& found) {
                    winapi::toUtf8(folder);
     if (!choice.skipped.empty()) {
         found.detail += "; " + std::to_string(choice.skipped.size()) + " older or larger left out (" +
-                        std::to_string(kDumpBudget >> 20) + " MB at most)";
+                        std::to_string(kDumpBudget >> 20) + " MB and " + std::to_string(bundle::kMostDumpFiles) +
+                        " files at most)";
     }
     if (!unread.empty()) found.detail += "; not taken: " + unread;
 }

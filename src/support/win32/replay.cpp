@@ -22,8 +22,8 @@
 namespace camsub::support::win32 {
 namespace {
 
-// A bundle holds at most the newest dumps' budget and a few reports.
-constexpr std::uint64_t kMostBundleBytes = 512ull << 20;
+// The bundle's file: its entries' bytes, and their headers with room.
+constexpr std::uint64_t kMostBundleFileBytes = bundle::kMostBundleBytes + bundle::kMostEntries * 1024;
 constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
 constexpr std::wstring_view kBundleFolder = L"bundle";
 
@@ -78,12 +78,16 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     ReplayOutcome outcome;
     const std::wstring bundlePath = winapi::fullPath(winapi::toWide(arguments.bundle));
     const std::string bundleName = winapi::toUtf8(bundlePath);
-    const FileRead file = readFile(bundlePath, kMostBundleBytes);
+    const FileRead file = readFile(bundlePath, kMostBundleFileBytes);
     if (!file.error.empty()) {
         outcome.error = "cannot read " + bundleName + ": " + file.error;
         return outcome;
     }
-    const archive::ZipReadResult archive = archive::readZip(file.bytes, kMostBundleBytes);
+    archive::ZipLimits limits;
+    limits.mostBytes = bundle::kMostBundleBytes;
+    limits.mostEntries = bundle::kMostEntries;
+    limits.mostEntryBytes = bundle::mostEntryBytes;
+    const archive::ZipReadResult archive = archive::readZip(file.bytes, limits);
     if (!archive.error.empty()) {
         outcome.error = bundleName + " is refused: " + archive.error;
         return outcome;

@@ -162,6 +162,27 @@ TEST(ZipTest, TheWriterStopsAtTheClassicFormatsCountOfEntries) {
     EXPECT_EQ(read.entries.size(), zip::kMostClassicEntries);
 }
 
+// The count of entries and each entry's declared size are held to their
+// bounds from the central directory: a deflated bomb is refused, never inflated.
+TEST(ZipTest, TheLimitsAreCheckedBeforeAnythingIsInflated) {
+    const Bytes bomb(64 << 20, 0);
+    constexpr std::uint64_t kRoom = std::uint64_t{128} << 20;
+    ZipWriter writer(kStamp);
+    ASSERT_TRUE(writer.add("small.txt", text("ok")));
+    ASSERT_TRUE(writer.add("big.txt", bomb));
+    const Bytes archive = writer.finish();
+    ASSERT_LT(archive.size(), 1u << 20) << "the bomb is deflated";
+    const auto mostFor = [](std::string_view name) -> std::uint64_t { return name == "big.txt" ? 1024 : 16; };
+
+    EXPECT_EQ(readZip(archive, ZipLimits{kRoom, 1, mostFor}).error,
+              "the archive holds 2 entries, more than the 1 allowed");
+    EXPECT_EQ(readZip(archive, ZipLimits{kRoom, 2, mostFor}).error,
+              "entry 'big.txt' declares 67108864 bytes uncompressed, more than the 1024 allowed for it");
+    const ZipReadResult whole = readZip(archive, ZipLimits{kRoom, 2, {}});
+    ASSERT_EQ(whole.error, "");
+    EXPECT_EQ(whole.entries.at(1).bytes.size(), bomb.size());
+}
+
 TEST(ZipTest, AnArchiveCommentIsReadPast) {
     Bytes archive = archiveOf({{"a.txt", text("alpha")}});
     const std::string comment = "made by hand; PK\x05\x06 inside";
