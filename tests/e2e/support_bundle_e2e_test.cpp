@@ -17,6 +17,8 @@
 
 #include "archive/zip_reader.h"
 #include "archive/zip_writer.h"
+#include "support/manifest.h"
+#include "support/win32/file_hash.h"
 #include "camera_library_support.h"
 #include "e2e_support.h"
 
@@ -389,6 +391,89 @@ TEST_F(SupportE2eTest, ABundleThatIsNotAsWrittenIsRefused) {
         EXPECT_NE(replayed.errorOutput.find(test.reason), std::string::npos) << replayed.errorOutput;
         EXPECT_FALSE(std::filesystem::exists(folder));
         EXPECT_EQ(filesIn(crafted.path()), std::vector<std::filesystem::path>{bundle});
+    }
+}
+
+// A bundle of `files` as camsub-support writes one: its manifest lists each
+// file with its size and SHA-256.
+std::vector<std::uint8_t> bundleOf(const std::vector<archive::ZipEntry>& files) {
+    archive::ZipWriter zip(archive::DosTime{2026, 12, 17, 12, 0, 0});
+    std::vector<support::ManifestFile> listed;
+    for (const archive::ZipEntry& file : files) {
+        EXPECT_TRUE(zip.add(file.name, file.bytes)) << file.name;
+        listed.push_back({file.name, file.bytes.size(), support::win32::sha256OfBytes(file.bytes).value_or("")});
+    }
+    const std::string manifest = support::manifestJson(kBuiltFor64Bit ? 64 : 32, listed);
+    EXPECT_TRUE(zip.add("manifest.json", std::vector<std::uint8_t>(manifest.begin(), manifest.end())));
+    return zip.finish();
+}
+
+// What Windows cannot lay out is refused before anything is written, and a
+// replay that is refused, or meets a folder it may not use, leaves nothing.
+TEST(SupportReplayE2eTest, ABundleWindowsCannotLayOutOrAFolderInTheWayLeavesNothing) {
+    const TestFolder desk;
+    desk.copyFromBin(kSubprogram);
+    desk.copyFromBin(kSupport);
+    const std::vector<std::uint8_t> line{'x', '\n'};
+    const auto replay = [&](const std::vector<std::uint8_t>& bundle, const std::filesystem::path& folder) {
+        const std::filesystem::path file = folder.parent_path() / L"crafted.zip";
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bundle.data()), static_cast<std::streamsize>(bundle.size()));
+        return runProgram(
+            desk.path() / kSupport,
+            {L"--replay", file.wstring(), folder.wstring(), L"--simulator", (binFolder() / kCameraLibrary).wstring()},
+            desk.path());
+    };
+    const struct {
+        const char* what;
+        std::vector<archive::ZipEntry> files;
+        std::string reason;
+    } cases[] = {
+        {"a file, then a folder of its name",
+         {{"dumps/a", line}, {"dumps/a/b", line}},
+         "dumps\\a\" is a file in the bundle, and a folder of other files in it too"},
+        {"a folder, then a file of its name",
+         {{"dumps/a/b", line}, {"dumps/a", line}},
+         "dumps\\a\" is a file in the bundle, and a folder of other files in it too"},
+        {"names equal but for the case of a letter beyond ASCII",
+         {{"dumps/\xC3\x84", line}, {"dumps/\xC3\xA4", line}},
+         "are one file on Windows, whose names ignore case"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TestFolder crafted;
+        const RunResult replayed = replay(bundleOf(c.files), crafted.path() / L"replay");
+        EXPECT_EQ(replayed.exitCode, 1u) << replayed.output;
+        EXPECT_NE(replayed.errorOutput.find("is refused: "), std::string::npos) << replayed.errorOutput;
+        EXPECT_NE(replayed.errorOutput.find(c.reason), std::string::npos) << replayed.errorOutput;
+        EXPECT_EQ(filesIn(crafted.path()), std::vector<std::filesystem::path>{crafted.path() / L"crafted.zip"});
+        EXPECT_FALSE(std::filesystem::exists(crafted.path() / L"replay"));
+    }
+
+    // A folder in the way: a file of its name, or a folder that holds something.
+    const std::vector<std::uint8_t> good = bundleOf({{"summary.txt", line}});
+    const TestFolder crafted;
+    std::ofstream(crafted.path() / L"a file") << "kept";
+    std::filesystem::create_directory(crafted.path() / L"full");
+    std::ofstream(crafted.path() / L"full" / L"kept.txt") << "kept";
+    const RunResult onAFile = replay(good, crafted.path() / L"a file");
+    EXPECT_EQ(onAFile.exitCode, 1u);
+    EXPECT_NE(onAFile.errorOutput.find("a file is a file: give a new or an empty folder"), std::string::npos)
+        << onAFile.errorOutput;
+    const RunResult onAFullFolder = replay(good, crafted.path() / L"full");
+    EXPECT_EQ(onAFullFolder.exitCode, 1u);
+    EXPECT_NE(onAFullFolder.errorOutput.find("full is not empty"), std::string::npos) << onAFullFolder.errorOutput;
+    EXPECT_EQ(readFile(crafted.path() / L"a file"), "kept");
+    EXPECT_EQ(filesIn(crafted.path() / L"full"),
+              std::vector<std::filesystem::path>{crafted.path() / L"full" / L"kept.txt"});
+
+    // Laid out into an empty folder, whole.
+    std::filesystem::create_directory(crafted.path() / L"empty");
+    const RunResult laid = replay(good, crafted.path() / L"empty");
+    EXPECT_EQ(laid.exitCode, 0u) << laid.errorOutput;
+    EXPECT_EQ(readFile(crafted.path() / L"empty" / L"bundle" / L"summary.txt"), "x\n");
+    for (const std::filesystem::path& left : filesIn(crafted.path())) {
+        EXPECT_EQ(left.filename().wstring().find(L".camsub-replay-"), std::wstring::npos) << left;
     }
 }
 

@@ -61,6 +61,14 @@ inline std::wstring ownFolder() {
     return self.empty() ? std::wstring() : folderOf(self);
 }
 
+// A full path in the form that bears no MAX_PATH limit: \\?\C:\... or
+// \\?\UNC\server\share\...; one in that form already as it is.
+inline std::wstring extendedLengthPath(const std::wstring& full) {
+    if (full.starts_with(L"\\\\?\\")) return full;
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 inline std::wstring join(const std::wstring& folder, std::wstring_view name) {
     std::wstring path = folder;
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';

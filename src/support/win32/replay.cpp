@@ -10,11 +10,12 @@
 #include "scenario/scenario_words.h"
 #include "support/bundle_layout.h"
 #include "support/manifest.h"
+#include "support/replay_plan.h"
 #include "support/replay_report.h"
 #include "support/win32/file_hash.h"
 #include "support/win32/machine_probe.h"
 #include "support/win32/file_io.h"
-#include "text/utf8_decode.h"
+#include "support/win32/staged_folder.h"
 #include "winapi/paths.h"
 #include "winapi/scoped_handle.h"
 #include "winapi/wide_text.h"
@@ -25,7 +26,7 @@ namespace {
 // The bundle's file: its entries' bytes, and their headers with room.
 constexpr std::uint64_t kMostBundleFileBytes = bundle::kMostBundleBytes + bundle::kMostEntries * 1024;
 constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
-constexpr std::wstring_view kBundleFolder = L"bundle";
+constexpr std::u16string_view kBundleFolder = u"bundle";
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -35,39 +36,39 @@ const archive::ZipEntry* find(const std::vector<archive::ZipEntry>& entries, std
     return found == entries.end() ? nullptr : &*found;
 }
 
-std::wstring entryPath(const std::wstring& folder, std::string_view name) {
-    std::wstring path = winapi::toWide(decodeUtf8(name).value_or(u""));
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return winapi::join(folder, path);
+// Names compared as the file system compares them: upcased unit by unit.
+std::u16string upcaseAsWindows(std::u16string_view name) {
+    std::wstring wide = winapi::toWide(name);
+    if (!wide.empty() &&
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
+                        wide.data(), static_cast<int>(wide.size()), nullptr, nullptr, 0) == 0) {
+        return std::u16string(name);
+    }
+    return winapi::fromWide(wide);
 }
 
-bool isEmptyFolder(const std::wstring& folder) {
+// Why the replay cannot go to `folder`: it must be new, or a folder that
+// holds nothing; empty when it can.
+std::string unfitTarget(const std::wstring& folder) {
+    const std::string shown = winapi::toUtf8(folder);
+    const DWORD attributes = ::GetFileAttributesW(winapi::extendedLengthPath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return {};
+        if (error == ERROR_PATH_NOT_FOUND)
+            return "the folder " + winapi::toUtf8(winapi::folderOf(folder)) + " does not exist";
+        return "cannot look at " + shown + ": " + process::systemErrorText(error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return shown + " is a file: give a new or an empty folder";
     WIN32_FIND_DATAW entry{};
-    const winapi::ScopedFindHandle search(::FindFirstFileW(winapi::join(folder, L"*").c_str(), &entry));
-    if (!search.valid()) return true;
+    const winapi::ScopedFindHandle search(
+        ::FindFirstFileW(winapi::join(winapi::extendedLengthPath(folder), L"*").c_str(), &entry));
+    if (!search.valid()) return shown + " cannot be listed: " + process::systemErrorText(::GetLastError());
     do {
         const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..") return false;
+        if (name != L"." && name != L"..") return shown + " is not empty: give a new or an empty folder";
     } while (::FindNextFileW(search.get(), &entry));
-    return true;
-}
-
-// The folders of `path` below `top`, made as needed; `top` exists.
-std::string makeFoldersFor(const std::wstring& top, const std::wstring& path) {
-    for (std::size_t separator = path.find(L'\\', top.size() + 1); separator != std::wstring::npos;
-         separator = path.find(L'\\', separator + 1)) {
-        const std::wstring folder = path.substr(0, separator);
-        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-            return "cannot make " + winapi::toUtf8(folder) + ": " + process::systemErrorText(::GetLastError());
-        }
-    }
     return {};
-}
-
-std::string copyInto(const std::wstring& from, const std::wstring& to) {
-    if (::CopyFileW(from.c_str(), to.c_str(), TRUE)) return {};
-    return "cannot copy " + winapi::toUtf8(from) + " to " + winapi::toUtf8(to) + ": " +
-           process::systemErrorText(::GetLastError());
 }
 
 std::string bitsName(int bits) { return bits == 32 ? "x86" : "x64"; }
@@ -134,26 +135,29 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
                         ": give the testbed's " CAMSUB_CAMERA_LIBRARY_FILE() " with --simulator";
         return outcome;
     }
-    if (winapi::isFolder(folder)) {
-        if (!isEmptyFolder(folder)) {
-            outcome.error = winapi::toUtf8(folder) + " is not empty: give a new or an empty folder";
-            return outcome;
-        }
-    } else if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
-        outcome.error = "cannot make " + winapi::toUtf8(folder) + ": " + process::systemErrorText(::GetLastError());
+    if (const std::string unfit = unfitTarget(folder); !unfit.empty()) {
+        outcome.error = unfit;
         return outcome;
     }
 
-    const std::wstring filesFolder = winapi::join(folder, kBundleFolder);
-    for (const archive::ZipEntry& entry : archive.entries) {
-        const std::wstring path = entryPath(filesFolder, entry.name);
-        std::string error = makeFoldersFor(folder, path);
-        if (error.empty()) error = writeNewFile(path, entry.bytes);
-        if (!error.empty()) {
-            outcome.error = "cannot write " + winapi::toUtf8(path) + ": " + error;
-            return outcome;
-        }
+    // Every folder and file decided before anything is written, then laid
+    // out beside the folder and moved into its place whole.
+    std::vector<std::string> names;
+    for (const archive::ZipEntry& entry : archive.entries) names.push_back(entry.name);
+    const ReplayPlan plan = planReplay(names, kBundleFolder, upcaseAsWindows);
+    if (!plan.error.empty()) {
+        outcome.error = bundleName + " is refused: " + plan.error;
+        return outcome;
     }
+    StagedFolder staged(folder);
+    std::string error = staged.error();
+    for (std::size_t i = 0; error.empty() && i < plan.folders.size(); ++i) {
+        error = staged.makeFolder(winapi::toWide(plan.folders[i]));
+    }
+    for (std::size_t i = 0; error.empty() && i < plan.files.size(); ++i) {
+        error = staged.writeFile(winapi::toWide(plan.files[i].path), archive.entries[plan.files[i].entry].bytes);
+    }
+    const std::wstring filesFolder = winapi::join(folder, winapi::toWide(kBundleFolder));
     std::string report = "The bundle's files are in " + winapi::toUtf8(filesFolder) + "\n";
 
     const archive::ZipEntry* scenario = find(archive.entries, bundle::kScenario);
@@ -163,18 +167,18 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
             "The bundle holds no recording of the camera library (summary.txt says why): the camera "
             "commands cannot be replayed.\n";
     } else {
-        std::string error = copyInto(winapi::join(winapi::ownFolder(), kSubprogram), subprogram);
-        if (error.empty()) error = copyInto(simulator, winapi::join(folder, CAMSUB_CAMERA_LIBRARY_FILE(L)));
-        if (error.empty()) {
-            error = writeNewFile(winapi::join(folder, winapi::toWide(scenario::kScenarioFile)), scenario->bytes);
-        }
-        if (!error.empty()) {
-            outcome.error = error;
-            return outcome;
-        }
+        if (error.empty())
+            error = staged.copyFile(winapi::join(winapi::ownFolder(), kSubprogram), std::wstring(kSubprogram));
+        if (error.empty()) error = staged.copyFile(simulator, CAMSUB_CAMERA_LIBRARY_FILE(L));
+        if (error.empty()) error = staged.writeFile(winapi::toWide(scenario::kScenarioFile), scenario->bytes);
         report += "The customer's camera library is replayed beside " + winapi::toUtf8(subprogram) +
                   ": run commands 1, 2 and 5 there, for example\n  camsub-host.exe --exe \"" +
                   winapi::toUtf8(subprogram) + "\" -- -d0 -c5\n";
+    }
+    if (error.empty()) error = staged.moveIntoPlace();
+    if (!error.empty()) {
+        outcome.error = error + "; nothing was laid out";
+        return outcome;
     }
     if (const archive::ZipEntry* recording = find(archive.entries, bundle::kRecordingSummary)) {
         report += "\nThe recording at the customer's:\n" + shownText(text(recording->bytes));
