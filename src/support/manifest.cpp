@@ -94,7 +94,7 @@ public:
         out = 0;
         while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
             out = out * 10 + static_cast<std::uint64_t>(text_[at_++] - '0');
-            if (out > kLargestSize) return fail("the manifest has a size beyond 2^53");
+            if (out > kLargestSize) return fail("the manifest gives " + std::string(what) + " as a number beyond 2^53");
         }
         const bool digits = at_ > start;
         const bool leadingZero = at_ - start > 1 && text_[start] == '0';

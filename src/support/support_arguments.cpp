@@ -78,6 +78,8 @@ ParsedArguments parseSupportArguments(std::span<const std::u16string_view> argum
             }
         } else if (option == u"--replay") {
             return failure(u"--replay comes first, with its bundle and folder");
+        } else if (option == u"--simulator") {
+            return failure(u"--simulator belongs to a replay: --replay BUNDLE FOLDER --simulator FILE");
         } else {
             return failure(u"unknown argument " + std::u16string(option));
         }

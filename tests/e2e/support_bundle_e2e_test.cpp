@@ -302,13 +302,17 @@ TEST_F(SupportE2eTest, AnOutputFolderThatTakesNoFileEndsItBeforeAnythingIsCollec
     install(std::nullopt);
     const std::filesystem::path aFile = out.path() / L"not-a-folder";
     { std::ofstream(aFile) << "x"; }
-    for (const std::filesystem::path& target : {out.path() / L"missing", aFile}) {
+    const struct {
+        std::filesystem::path target;
+        const char* why;
+    } cases[] = {{out.path() / L"missing", "it does not exist"}, {aFile, "it is a file, not a folder"}};
+    for (const auto& [target, why] : cases) {
         SCOPED_TRACE(utf8(std::wstring_view(target.wstring())));
         const RunResult collected =
             runProgram(installation.path() / kSupport, {L"--out", target.wstring()}, installation.path());
         EXPECT_EQ(collected.exitCode, 1u);
-        EXPECT_TRUE(collected.errorOutput.starts_with("camsub-support: no bundle can be written into " +
-                                                      utf8(std::wstring_view(target.wstring())) + ": "))
+        EXPECT_EQ(collected.errorOutput, crlf("camsub-support: no bundle can be written into " +
+                                              utf8(std::wstring_view(target.wstring())) + ": " + why + "\n"))
             << collected.errorOutput;
         EXPECT_EQ(collected.output.find("[1/4]"), std::string::npos);
         EXPECT_EQ(filesIn(out.path()), std::vector<std::filesystem::path>{aFile});

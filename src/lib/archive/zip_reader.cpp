@@ -131,6 +131,15 @@ std::string readCentralRecord(Bytes directory, std::size_t& at, Entry& entry) {
 
 // What the central record says alone, before its local header is looked at.
 std::string checkCentral(const Entry& entry) {
+    // A name without the UTF-8 flag is in the old code page of zip (CP437):
+    // its bytes beyond ASCII mean other letters than the same bytes in UTF-8.
+    const bool beyondAscii =
+        std::any_of(entry.name.begin(), entry.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (beyondAscii && (entry.flags & zip::kFlagUtf8Name) == 0) {
+        return "entry " + quoted(entry.name) +
+               " is refused: its name is not marked as UTF-8 (it is in zip's old code page, CP437), and only "
+               "UTF-8 names are read";
+    }
     const std::string_view unsafe = unsafeEntryNameReason(entry.name);
     if (!unsafe.empty()) return "entry " + quoted(entry.name) + " is refused: " + std::string(unsafe);
     if (entry.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption | zip::kFlagDirectoryEncrypted)) {

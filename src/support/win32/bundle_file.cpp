@@ -17,7 +17,8 @@ constexpr std::wstring_view kUnfinished = L".partial";
 }  // namespace
 
 std::string checkWritableFolder(const std::wstring& folder) {
-    if (!winapi::isFolder(folder)) return "it is not a folder";
+    if (winapi::isFile(folder)) return "it is a file, not a folder";
+    if (!winapi::isFolder(folder)) return "it does not exist";
     const std::wstring probe =
         winapi::join(folder, L"camsub-support-" + std::to_wstring(::GetCurrentProcessId()) + L".probe");
     const winapi::ScopedFileHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

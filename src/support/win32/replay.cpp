@@ -101,7 +101,7 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     }
     const ManifestRead manifest = parseManifest(text(manifestEntry->bytes));
     if (!manifest.error.empty()) {
-        outcome.error = bundleName + " is refused: its " + std::string(bundle::kManifest) + " " + manifest.error;
+        outcome.error = bundleName + " is refused: " + manifest.error;
         return outcome;
     }
     std::vector<ManifestFile> entries;

@@ -27,7 +27,11 @@ std::string whyNoAnswer(const process::ProcessResult& result, std::string_view p
     switch (result.end) {
         case process::ProcessEnd::Exited: return {};
         case process::ProcessEnd::TimedOut:
-            return name + " did not finish within " + std::to_string(timeoutMs / 1000) + " s and was ended";
+            // A part's time is whole seconds; what is left of it need not be.
+            return name + " did not finish within " +
+                   (timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " s"
+                                          : std::to_string(timeoutMs) + " ms") +
+                   " and was ended";
         case process::ProcessEnd::Crashed: {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result.exitCode));

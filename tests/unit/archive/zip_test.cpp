@@ -228,6 +228,12 @@ TEST(ZipTest, ACraftedArchiveIsRefusedWithItsReason) {
          {{"a_b", payload}},
          [](Bytes& a) { rename(a, "a_b", "a\nb"); },
          "entry 'a\\x0Ab' is refused: it holds a control character"},
+        // Bytes beyond ASCII in a name without the UTF-8 flag: zip's old code page, CP437.
+        {"a name in CP437",
+         {{"K\xC3\xA4se", payload}},
+         [](Bytes& a) { setBoth16(a, zip::common::kFlags, 0); },
+         "entry 'K\xC3\xA4se' is refused: its name is not marked as UTF-8 (it is in zip's old code page, CP437), "
+         "and only UTF-8 names are read"},
         {"duplicate",
          {{"a1", payload}, {"a2", payload}},
          [](Bytes& a) { rename(a, "a2", "a1"); },

@@ -48,6 +48,8 @@ TEST(SupportArguments, RefusesWithAReason) {
         {{u"--time-limit", u"1s"}, u"--time-limit needs a number of seconds from 1 to 3600, not \"1s\""},
         {{u"--verbose"}, u"unknown argument --verbose"},
         {{u"--keep-serials", u"--replay", u"b.zip", u"f"}, u"--replay comes first, with its bundle and folder"},
+        {{u"--simulator", u"s.dll", u"--replay", u"b.zip", u"f"},
+         u"--simulator belongs to a replay: --replay BUNDLE FOLDER --simulator FILE"},
         {{u"--replay", u"b.zip"}, u"--replay needs a bundle and a folder"},
         {{u"--replay", u"b.zip", u"f", u"g"}, u"--replay needs a bundle and a folder"},
         {{u"--replay", u"b.zip", u"f", u"--keep-serials"}, u"--replay takes no --keep-serials"},
