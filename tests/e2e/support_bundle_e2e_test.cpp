@@ -481,5 +481,43 @@ TEST(SupportReplayE2eTest, ABundleWindowsCannotLayOutOrAFolderInTheWayLeavesNoth
     }
 }
 
+// --simulator is checked as the doctor checks a camera library, before
+// anything is laid out.
+TEST(SupportReplayE2eTest, ASimulatorThatCannotServeIsRefusedBeforeAnythingIsLaidOut) {
+    const TestFolder desk;
+    desk.copyFromBin(kSubprogram);
+    desk.copyFromBin(kSupport);
+    const TestFolder crafted;
+    const std::filesystem::path bundle = crafted.path() / L"bundle.zip";
+    {
+        const std::vector<std::uint8_t> bytes = bundleOf({{"summary.txt", {'x', '\n'}}});
+        std::ofstream(bundle, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::filesystem::path fixtures = binFolder() / L"doctor-fixtures";
+    const struct {
+        std::filesystem::path simulator;
+        std::string why;
+    } cases[] = {
+        {bundle, "it is not a Windows DLL"},
+        {desk.path() / kSupport, "it is a program, not a DLL"},
+        {fixtures / L"other-bitness-library" / kCameraLibrary,
+         "it is " + std::string(kOtherArchitecture) + ", and the subprogram this camsub-support lays out is " +
+             std::string(kOwnArchitecture)},
+        {fixtures / L"without-ORVI_GetPType" / kCameraLibrary, "it has no export ORVI_GetPType"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::filesystem::path folder = crafted.path() / L"replay";
+        const RunResult replayed = runProgram(
+            desk.path() / kSupport,
+            {L"--replay", bundle.wstring(), folder.wstring(), L"--simulator", c.simulator.wstring()}, desk.path());
+        EXPECT_EQ(replayed.exitCode, 1u) << replayed.output;
+        EXPECT_NE(replayed.errorOutput.find(" cannot replay the camera library: " + c.why), std::string::npos)
+            << replayed.errorOutput;
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+}
+
 }  // namespace
 }  // namespace camsub::e2e

@@ -6,6 +6,8 @@
 
 #include "archive/zip_reader.h"
 #include "orvizil/camsub_camera_library.h"
+#include "pe/pe_image.h"
+#include "pe/win32/file_byte_source.h"
 #include "process/win32/system_error.h"
 #include "scenario/scenario_words.h"
 #include "support/bundle_layout.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr std::uint64_t kMostBundleFileBytes = bundle::kMostBundleBytes + bundle::kMostEntries * 1024;
 constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
 constexpr std::u16string_view kBundleFolder = u"bundle";
+const char* const kExportNames[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -72,6 +75,28 @@ std::string unfitTarget(const std::wstring& folder) {
 }
 
 std::string bitsName(int bits) { return bits == 32 ? "x86" : "x64"; }
+
+// Why `path` is no camera-library simulator this build can replay with: what
+// the doctor checks of a camera library short of loading it (that is left to
+// the subprogram, whose commands say so).
+std::string unfitSimulator(const std::wstring& path) {
+    pe::win32::FileByteSource source(path);
+    if (!source.opened()) return "it cannot be read: " + process::systemErrorText(source.openError());
+    const pe::PeReadResult read = pe::readPeImage(source);
+    if (!read.headersRead()) return "it is not a Windows DLL";
+    if (!read.complete()) return "it is damaged";
+    if ((read.image.characteristics & pe::kCharacteristicDll) == 0) return "it is a program, not a DLL";
+    constexpr std::uint16_t kOwnMachine = kProgramBits == 64 ? pe::kMachineAmd64 : pe::kMachineI386;
+    if (read.image.machine != kOwnMachine) {
+        const bool other = read.image.machine == pe::kMachineAmd64 || read.image.machine == pe::kMachineI386;
+        return std::string("it is ") + (other ? bitsName(kProgramBits == 64 ? 32 : 64) : "of another architecture") +
+               ", and the subprogram this camsub-support lays out is " + bitsName(kProgramBits);
+    }
+    for (const char* name : kExportNames) {
+        if (read.image.exports.byName(name) == nullptr) return std::string("it has no export ") + name;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -133,6 +158,11 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     if (!winapi::isFile(simulator)) {
         outcome.error = "no camera-library simulator at " + winapi::toUtf8(simulator) +
                         ": give the testbed's " CAMSUB_CAMERA_LIBRARY_FILE() " with --simulator";
+        return outcome;
+    }
+    if (const std::string unfit = unfitSimulator(simulator); !unfit.empty()) {
+        outcome.error = winapi::toUtf8(simulator) + " cannot replay the camera library: " + unfit +
+                        "; give the testbed's " CAMSUB_CAMERA_LIBRARY_FILE() " of this build with --simulator";
         return outcome;
     }
     if (const std::string unfit = unfitTarget(folder); !unfit.empty()) {
