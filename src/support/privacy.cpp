@@ -1,8 +1,10 @@
 #include "support/privacy.h"
 
-#include <array>
-#include <vector>
+#include <algorithm>
+#include <bitset>
+#include <memory>
 
+#include "scenario/hex_bytes.h"
 #include "text/utf8.h"
 
 namespace camsub::support {
@@ -13,158 +15,354 @@ constexpr std::u16string_view kProfileWord = u"%USERPROFILE%";
 constexpr std::u16string_view kUserWord = u"%USERNAME%";
 constexpr std::u16string_view kComputerWord = u"%COMPUTERNAME%";
 constexpr std::u16string_view kDomainWord = u"%USERDOMAIN%";
-constexpr std::array<std::u16string_view, 4> kReplacements{kProfileWord, kUserWord, kComputerWord, kDomainWord};
+constexpr std::array<std::string_view, 4> kReplacements{"%USERPROFILE%", "%USERNAME%", "%COMPUTERNAME%",
+                                                        "%USERDOMAIN%"};
 
-// The bytes searched as units of one encoding: UTF-8 bytes, or UTF-16LE
-// units starting at any byte offset (a minidump does not always align them).
-class Units {
-public:
-    Units(std::span<const std::uint8_t> bytes, std::size_t width) : bytes_(bytes), width_(width) {}
+// How the bytes are read for a name: UTF-8, UTF-16LE from any byte offset,
+// or one of the machine's code pages, a byte to a character.
+enum class Encoding { Utf8, Utf16, CodePage };
 
-    std::size_t width() const { return width_; }
-    std::size_t size() const { return bytes_.size(); }
-    bool has(std::size_t at) const { return at + width_ <= bytes_.size(); }
-    char16_t at(std::size_t at) const {
-        return width_ == 1 ? bytes_[at] : static_cast<char16_t>(bytes_[at] | (bytes_[at + 1] << 8));
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t width_;
-};
-
-bool isWordUnit(char16_t unit) {
-    return unit >= 0x80 || (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
-           (unit >= u'A' && unit <= u'Z');
-}
-
-char16_t foldAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit; }
-
-// One name in one encoding's units (UTF-8 bytes are held one to a char16_t).
+// One name as it is looked for in one encoding: its units upcased (UTF-16
+// units for UTF-8 and UTF-16, bytes one to a unit for a code page).
 struct Pattern {
+    Encoding encoding;
+    const CodePage* codePage;  // for Encoding::CodePage
     std::u16string units;
+    bool alone;  // a short name: only where no letter or digit stands beside it
     std::u16string_view replacement;
 };
-
-std::u16string inEncoding(std::u16string_view text, std::size_t width) {
-    if (width == 2) return std::u16string(text);
-    const std::string bytes = encodeUtf8(text);
-    std::u16string units;
-    for (char byte : bytes) units += static_cast<char16_t>(static_cast<unsigned char>(byte));
-    return units;
-}
-
-// The profile folder as a path is written (with backslashes, doubled
-// backslashes or forward slashes), then the three names.
-std::vector<Pattern> patterns(const PrivateNames& names, std::size_t width) {
-    std::vector<Pattern> out;
-    const auto add = [&](std::u16string_view name, std::u16string_view replacement) {
-        if (!name.empty()) out.push_back({inEncoding(name, width), replacement});
-    };
-    std::u16string_view folder = names.profileFolder;
-    while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.remove_suffix(1);
-    std::u16string doubled;
-    std::u16string forward;
-    for (char16_t unit : folder) {
-        doubled += unit == u'\\' ? std::u16string_view(u"\\\\") : std::u16string_view(&unit, 1);
-        forward += unit == u'\\' ? u'/' : unit;
-    }
-    add(folder, kProfileWord);
-    add(doubled, kProfileWord);
-    add(forward, kProfileWord);
-    add(names.user, kUserWord);
-    add(names.computer, kComputerWord);
-    add(names.domain, kDomainWord);
-    return out;
-}
-
-// Whether the pattern stands at `at` as a whole word: an end that is a
-// letter or digit must not continue into another one.
-bool matchesAt(const Units& units, std::size_t at, std::u16string_view pattern) {
-    const std::size_t width = units.width();
-    if (!units.has(at + (pattern.size() - 1) * width)) return false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (foldAscii(units.at(at + i * width)) != foldAscii(pattern[i])) return false;
-    }
-    const std::size_t end = at + pattern.size() * width;
-    if (isWordUnit(pattern.front()) && at >= width && isWordUnit(units.at(at - width))) return false;
-    if (isWordUnit(pattern.back()) && units.has(end) && isWordUnit(units.at(end))) return false;
-    return true;
-}
-
-// The replacement written at `at`, if one is there exactly: it is not searched again.
-std::size_t replacementLength(const Units& units, std::size_t at) {
-    for (const std::u16string_view word : kReplacements) {
-        std::size_t i = 0;
-        while (i < word.size() && units.has(at + i * units.width()) && units.at(at + i * units.width()) == word[i]) ++i;
-        if (i == word.size()) return word.size() * units.width();
-    }
-    return 0;
-}
 
 struct Found {
     std::size_t at = 0;
     std::size_t length = 0;  // in bytes
-    std::u16string_view replacement;
+    const Pattern* pattern = nullptr;
 };
 
-// Every occurrence, from the start, the longest where several begin at one place.
-std::vector<Found> findAll(const Units& units, const std::vector<Pattern>& patterns) {
-    std::vector<Found> found;
-    std::size_t at = 0;
-    while (units.has(at)) {
-        if (const std::size_t skip = replacementLength(units, at); skip > 0) {
-            at += skip;
-            continue;
-        }
-        const Pattern* longest = nullptr;
-        for (const Pattern& pattern : patterns) {
-            if ((longest == nullptr || pattern.units.size() > longest->units.size()) &&
-                matchesAt(units, at, pattern.units)) {
-                longest = &pattern;
+bool isAsciiWord(char16_t unit) {
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+// A letter or digit beside a short name: ASCII ones, and every character
+// beyond ASCII, which in the alphabets of the world is a letter more often
+// than not.
+bool isWordUnit(char32_t unit) { return unit >= 0x80 || isAsciiWord(static_cast<char16_t>(unit)); }
+
+// A code point decoded from UTF-8, and how many bytes it took; 0 for none.
+struct CodePoint {
+    char32_t value = 0;
+    std::size_t length = 0;
+};
+
+CodePoint decodeAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (at >= bytes.size()) return {};
+    const std::uint8_t lead = bytes[at];
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t value = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07;
+    } else {
+        return {};
+    }
+    if (at + length > bytes.size()) return {};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((bytes[at + i] & 0xC0) != 0x80) return {};
+        value = (value << 6) | (bytes[at + i] & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+    return {value, length};
+}
+
+class Matcher {
+public:
+    explicit Matcher(const PrivateNames& names) : names_(names) {}
+
+    char16_t upcase(char16_t unit) const {
+        if (!names_.upcase.empty()) return names_.upcase[unit];
+        return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    }
+
+    // The patterns for `encodings`, each name in each encoding that can write it.
+    void addPatterns(std::initializer_list<Encoding> encodings) {
+        std::vector<std::pair<std::u16string, std::u16string_view>> named;
+        for (const std::u16string& folder : {names_.profileFolder, names_.profileFolderShort}) {
+            std::u16string_view trimmed = folder;
+            while (!trimmed.empty() && (trimmed.back() == u'\\' || trimmed.back() == u'/')) trimmed.remove_suffix(1);
+            if (trimmed.empty()) continue;
+            std::u16string doubled;
+            std::u16string forward;
+            for (char16_t unit : trimmed) {
+                doubled += unit == u'\\' ? std::u16string_view(u"\\\\") : std::u16string_view(&unit, 1);
+                forward += unit == u'\\' ? u'/' : unit;
+            }
+            for (std::u16string form : {std::u16string(trimmed), doubled, forward}) {
+                named.emplace_back(std::move(form), kProfileWord);
             }
         }
-        if (longest == nullptr) {
-            ++at;
-            continue;
+        named.emplace_back(names_.user, kUserWord);
+        named.emplace_back(names_.computer, kComputerWord);
+        named.emplace_back(names_.domain, kDomainWord);
+        for (const auto& [name, replacement] : named) {
+            if (name.empty()) continue;
+            const bool alone = name.size() < kShortestNameMaskedEverywhere;
+            const std::string asUtf8 = encodeUtf8(name);
+            for (const Encoding encoding : encodings) {
+                if (encoding != Encoding::CodePage) {
+                    std::u16string units;
+                    for (char16_t unit : name) units += upcase(unit);
+                    add({encoding, nullptr, std::move(units), alone, replacement});
+                    continue;
+                }
+                for (const CodePage& page : names_.codePages) {
+                    const std::optional<std::string> bytes = page.encode ? page.encode(name) : std::nullopt;
+                    // The same bytes as in UTF-8 are found as UTF-8 already.
+                    if (!bytes || bytes->empty() || *bytes == asUtf8) continue;
+                    std::u16string units;
+                    for (char byte : *bytes) units += page.upcase[static_cast<std::uint8_t>(byte)];
+                    add({encoding, &page, std::move(units), alone, replacement});
+                }
+            }
         }
-        found.push_back({at, longest->units.size() * units.width(), longest->replacement});
-        at += found.back().length;
     }
-    return found;
-}
+
+    // Every occurrence, from the start, the longest where several begin at
+    // one place; the replacement words are passed over.
+    std::vector<Found> findAll(std::span<const std::uint8_t> bytes) const {
+        std::vector<Found> found;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            if (const std::size_t skip = replacementAt(bytes, at); skip > 0) {
+                at += skip;
+                continue;
+            }
+            Found longest;
+            for (const Pattern& pattern : patterns_) {
+                const std::size_t length = matchAt(bytes, at, pattern);
+                if (length > longest.length) longest = {at, length, &pattern};
+            }
+            if (longest.pattern == nullptr) {
+                ++at;
+                continue;
+            }
+            found.push_back(longest);
+            at += longest.length;
+        }
+        return found;
+    }
+
+private:
+    void add(Pattern pattern) {
+        firstUnits_.set(pattern.units.front());
+        patterns_.push_back(std::move(pattern));
+    }
+
+    static std::size_t replacementAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+        if (bytes[at] != '%') return 0;
+        for (const std::string_view word : kReplacements) {
+            if (at + word.size() <= bytes.size() && std::equal(word.begin(), word.end(), bytes.begin() + at)) {
+                return word.size();
+            }
+        }
+        return 0;
+    }
+
+    // The length in bytes of `pattern` at `at`, 0 where it is not there.
+    std::size_t matchAt(std::span<const std::uint8_t> bytes, std::size_t at, const Pattern& pattern) const {
+        switch (pattern.encoding) {
+            case Encoding::Utf16: return matchUtf16(bytes, at, pattern);
+            case Encoding::Utf8: return matchUtf8(bytes, at, pattern);
+            case Encoding::CodePage: return matchCodePage(bytes, at, pattern);
+        }
+        return 0;
+    }
+
+    std::size_t matchUtf16(std::span<const std::uint8_t> bytes, std::size_t at, const Pattern& pattern) const {
+        const auto unitAt = [&](std::size_t offset) {
+            return static_cast<char16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+        };
+        const std::size_t length = 2 * pattern.units.size();
+        if (length > bytes.size() - at || !firstUnits_.test(upcase(unitAt(at)))) return 0;
+        for (std::size_t i = 0; i < pattern.units.size(); ++i) {
+            if (upcase(unitAt(at + 2 * i)) != pattern.units[i]) return 0;
+        }
+        if (pattern.alone) {
+            if (at >= 2 && isWordUnit(unitAt(at - 2))) return 0;
+            if (at + length + 2 <= bytes.size() && isWordUnit(unitAt(at + length))) return 0;
+        }
+        return length;
+    }
+
+    std::size_t matchUtf8(std::span<const std::uint8_t> bytes, std::size_t at, const Pattern& pattern) const {
+        std::size_t end = at;
+        for (std::size_t i = 0; i < pattern.units.size();) {
+            const CodePoint point = decodeAt(bytes, end);
+            if (point.length == 0) return 0;
+            if (point.value < 0x10000) {
+                if (upcase(static_cast<char16_t>(point.value)) != pattern.units[i]) return 0;
+                ++i;
+            } else {
+                const char32_t offset = point.value - 0x10000;
+                if (i + 1 >= pattern.units.size() || pattern.units[i] != 0xD800 + (offset >> 10) ||
+                    pattern.units[i + 1] != 0xDC00 + (offset & 0x3FF)) {
+                    return 0;
+                }
+                i += 2;
+            }
+            end += point.length;
+        }
+        if (pattern.alone) {
+            if (at > 0) {
+                // The character before: back over its continuation bytes to its lead.
+                std::size_t start = at - 1;
+                while (start > 0 && at - start < 4 && (bytes[start] & 0xC0) == 0x80) --start;
+                const CodePoint previous = decodeAt(bytes, start);
+                const bool whole = previous.length == at - start;
+                if (whole ? isWordUnit(previous.value) : bytes[at - 1] >= 0x80) return 0;
+            }
+            if (end < bytes.size()) {
+                const CodePoint next = decodeAt(bytes, end);
+                if (next.length != 0 ? isWordUnit(next.value) : bytes[end] >= 0x80) return 0;
+            }
+        }
+        return end - at;
+    }
+
+    static std::size_t matchCodePage(std::span<const std::uint8_t> bytes, std::size_t at, const Pattern& pattern) {
+        const std::size_t length = pattern.units.size();
+        if (length > bytes.size() - at) return 0;
+        const auto& upcase = pattern.codePage->upcase;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (upcase[bytes[at + i]] != pattern.units[i]) return 0;
+        }
+        if (pattern.alone) {
+            if (at > 0 && isWordUnit(bytes[at - 1])) return 0;
+            if (at + length < bytes.size() && isWordUnit(bytes[at + length])) return 0;
+        }
+        return length;
+    }
+
+    const PrivateNames& names_;
+    std::vector<Pattern> patterns_;
+    std::bitset<65536> firstUnits_;
+};
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ";
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string scrubText(std::string_view utf8, const PrivateNames& names) {
+    // UTF-16 inside a text (a camera library's output may hold any bytes) is
+    // overwritten in place, as in a binary file: a word there would split its units.
+    std::string text(utf8);
+    Matcher wide(names);
+    wide.addPatterns({Encoding::Utf16});
+    for (const Found& found : wide.findAll(bytesOf(text))) {
+        for (std::size_t i = 0; i < found.length; ++i) text[found.at + i] = i % 2 == 0 ? '#' : '\0';
+    }
+    Matcher matcher(names);
+    matcher.addPatterns({Encoding::Utf8, Encoding::CodePage});
     std::string out;
     std::size_t copied = 0;
-    for (const Found& found : findAll(Units(bytesOf(utf8), 1), patterns(names, 1))) {
-        out.append(utf8.substr(copied, found.at - copied));
-        out += encodeUtf8(found.replacement);
+    for (const Found& found : matcher.findAll(bytesOf(text))) {
+        out.append(text, copied, found.at - copied);
+        out += encodeUtf8(found.pattern->replacement);
         copied = found.at + found.length;
     }
-    out.append(utf8.substr(copied));
+    out.append(text, copied);
     return out;
 }
 
 void scrubBinary(std::span<std::uint8_t> bytes, const PrivateNames& names) {
-    for (const std::size_t width : {1u, 2u}) {
-        for (const Found& found : findAll(Units(bytes, width), patterns(names, width))) {
-            for (std::size_t i = 0; i < found.length; ++i) bytes[found.at + i] = i % width == 0 ? '#' : 0;
-        }
+    Matcher matcher(names);
+    matcher.addPatterns({Encoding::Utf8, Encoding::Utf16, Encoding::CodePage});
+    for (const Found& found : matcher.findAll(bytes)) {
+        const bool wide = found.pattern->encoding == Encoding::Utf16;
+        for (std::size_t i = 0; i < found.length; ++i) bytes[found.at + i] = !wide || i % 2 == 0 ? '#' : 0;
     }
 }
 
-bool containsPrivateName(std::span<const std::uint8_t> bytes, const PrivateNames& names) {
-    for (const std::size_t width : {1u, 2u}) {
-        if (!findAll(Units(bytes, width), patterns(names, width)).empty()) return true;
+ScrubbedScenario scrubScenario(std::string_view text, const PrivateNames& names) {
+    ScrubbedScenario out;
+    int camera = -1;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string line(text.substr(0, std::min(end + 1, text.size())));
+        text.remove_prefix(line.size());
+        const std::size_t keyEnd = std::min(line.find_first_of(" \t\r\n"), line.size());
+        const std::string_view key = std::string_view(line).substr(0, keyEnd);
+        const std::size_t valueAt = std::min(line.find_first_not_of(" \t", keyEnd), line.size());
+        std::size_t valueEnd = line.size();
+        while (valueEnd > valueAt && (line[valueEnd - 1] == '\n' || line[valueEnd - 1] == '\r')) --valueEnd;
+        const auto value = std::span(reinterpret_cast<std::uint8_t*>(line.data()) + valueAt, valueEnd - valueAt);
+        const std::string what = "camera " + std::to_string(camera) + "'s ";
+        if (key == "camera") {
+            ++camera;
+        } else if (key == "name" || key == "sn") {
+            const std::vector<std::uint8_t> before(value.begin(), value.end());
+            scrubBinary(value, names);
+            if (!std::equal(before.begin(), before.end(), value.begin())) {
+                out.masked.push_back(what + (key == "name" ? "name" : "serial number"));
+            }
+        } else if (key == "record") {
+            scenario::HexReading reading =
+                scenario::readHexBytes(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
+            const std::vector<unsigned char> before = reading.bytes;
+            if (!reading.wrongAt) {
+                scrubBinary(std::span(reinterpret_cast<std::uint8_t*>(reading.bytes.data()), reading.bytes.size()),
+                            names);
+            }
+            if (reading.bytes != before) {
+                line =
+                    "record " + scenario::hexBytes(reading.bytes.data(), reading.bytes.size()) + line.substr(valueEnd);
+                out.masked.push_back(what + "record");
+            }
+        } else {
+            line = scrubText(line, names);
+        }
+        out.text += line;
     }
-    return false;
+    return out;
+}
+
+bool containsPrivateName(std::span<const std::uint8_t> bytes, const PrivateNames& names) {
+    Matcher matcher(names);
+    matcher.addPatterns({Encoding::Utf8, Encoding::Utf16, Encoding::CodePage});
+    return !matcher.findAll(bytes).empty();
+}
+
+std::string privacyStatement(const PrivateNames& names) {
+    std::vector<std::string> encodings{"UTF-8", "UTF-16"};
+    for (const CodePage& page : names.codePages) encodings.push_back(page.title);
+    const bool shortForm = !names.profileFolderShort.empty() && names.profileFolderShort != names.profileFolder;
+    std::string out = "No user name, computer name or domain is in it, and your profile folder" +
+                      std::string(shortForm ? " (in its long and its short form)" : "") +
+                      " is written %USERPROFILE%: each is masked wherever it occurs, in any case, in " +
+                      joined(encodings) + ".\n";
+    const std::pair<const std::u16string*, const char*> named[] = {
+        {&names.user, "user name"}, {&names.computer, "computer name"}, {&names.domain, "domain"}};
+    for (const auto& [name, what] : named) {
+        if (name->empty() || name->size() >= kShortestNameMaskedEverywhere) continue;
+        out += std::string("The ") + what + " has only " + std::to_string(name->size()) +
+               (name->size() == 1 ? " letter" : " letters") +
+               ": it is masked only where no letter or digit stands beside it, so that the dumps still read.\n";
+    }
+    return out;
 }
 
 }  // namespace camsub::support

@@ -29,7 +29,16 @@ std::string summaryText(const SummaryFacts& facts, std::span<const PartOutcome> 
     std::string out = "camsub-support " + facts.version + ": a bundle for the camera application's integrator\n";
     out += "made " + facts.madeAt + " (local time)\n\n";
     out += "This file says what the bundle holds, so that you can look before you send it.\n";
-    out += "No user name, computer name or domain is in it: your profile folder is written %USERPROFILE%.\n";
+    out += facts.privacy;
+    if (!facts.maskedAnswers.empty()) {
+        out +=
+            "Answers of the camera library that held one of these names are masked in the recording, keeping "
+            "their length:";
+        for (std::size_t i = 0; i < facts.maskedAnswers.size(); ++i) {
+            out += (i == 0 ? " " : ", ") + facts.maskedAnswers[i];
+        }
+        out += ".\n";
+    }
     out += facts.serialsMasked ? "The cameras' serial numbers are masked.\n"
                                : "The cameras' serial numbers are in it as the camera library gave them.\n";
     out += "\nWhat was collected:\n";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace camsub::support {
 
@@ -28,6 +29,9 @@ struct SummaryFacts {
     std::string madeAt;   // local time, "2026-12-17 20:15:00"
     bool serialsMasked = true;
     std::string machine;  // the machine's facts as lines of text
+    std::string privacy;  // how the private names were kept out (privacyStatement)
+    // The camera library's recorded answers that held a private name: "camera 0's record".
+    std::vector<std::string> maskedAnswers;
 };
 
 std::string summaryText(const SummaryFacts& facts, std::span<const PartOutcome> parts,

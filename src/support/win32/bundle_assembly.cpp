@@ -8,11 +8,18 @@
 namespace camsub::support::win32 {
 namespace {
 
-void scrub(CollectedFile& file, const PrivateNames& names) {
+// The file without the private names; the recorded answers that held one are
+// added to `masked`.
+void scrub(CollectedFile& file, const PrivateNames& names, std::vector<std::string>& masked) {
+    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
     if (file.binary) {
         scrubBinary(file.bytes, names);
+    } else if (file.name == bundle::kScenario) {
+        ScrubbedScenario scrubbed = scrubScenario(text, names);
+        file.bytes = bytesOf(scrubbed.text);
+        masked.insert(masked.end(), scrubbed.masked.begin(), scrubbed.masked.end());
     } else {
-        file.bytes = bytesOf(scrubText({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()}, names));
+        file.bytes = bytesOf(scrubText(text, names));
     }
 }
 
@@ -21,14 +28,18 @@ void scrub(CollectedFile& file, const PrivateNames& names) {
 BundleBytes assembleBundle(Collection collection, SummaryFacts facts, const PrivateNames& names,
                            const archive::DosTime& madeAt) {
     std::vector<SummaryFile> listed;
+    std::vector<std::string> masked;
     for (CollectedFile& file : collection.files) {
-        scrub(file, names);
+        scrub(file, names, masked);
         listed.push_back({file.name, file.bytes.size(), file.about});
     }
     facts.machine = collection.machineText;
+    facts.privacy = privacyStatement(names);
+    facts.maskedAnswers = std::move(masked);
     CollectedFile summary{std::string(bundle::kSummary), bytesOf(summaryText(facts, collection.parts, listed)),
                           "this summary"};
-    scrub(summary, names);
+    std::vector<std::string> none;
+    scrub(summary, names, none);
     collection.files.insert(collection.files.begin(), std::move(summary));
 
     std::vector<ManifestFile> manifest;
