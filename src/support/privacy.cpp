@@ -304,8 +304,10 @@ ScrubbedScenario scrubScenario(std::string_view text, const PrivateNames& names)
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string line(text.substr(0, std::min(end + 1, text.size())));
         text.remove_prefix(line.size());
-        const std::size_t keyEnd = std::min(line.find_first_of(" \t\r\n"), line.size());
-        const std::string_view key = std::string_view(line).substr(0, keyEnd);
+        // A setting's word may be indented, as the recorder indents a camera's.
+        const std::size_t keyAt = std::min(line.find_first_not_of(" \t"), line.size());
+        const std::size_t keyEnd = std::min(line.find_first_of(" \t\r\n", keyAt), line.size());
+        const std::string_view key = std::string_view(line).substr(keyAt, keyEnd - keyAt);
         const std::size_t valueAt = std::min(line.find_first_not_of(" \t", keyEnd), line.size());
         std::size_t valueEnd = line.size();
         while (valueEnd > valueAt && (line[valueEnd - 1] == '\n' || line[valueEnd - 1] == '\r')) --valueEnd;
@@ -328,8 +330,8 @@ ScrubbedScenario scrubScenario(std::string_view text, const PrivateNames& names)
                             names);
             }
             if (reading.bytes != before) {
-                line =
-                    "record " + scenario::hexBytes(reading.bytes.data(), reading.bytes.size()) + line.substr(valueEnd);
+                line = line.substr(0, valueAt) + scenario::hexBytes(reading.bytes.data(), reading.bytes.size()) +
+                       line.substr(valueEnd);
                 out.masked.push_back(what + "record");
             }
         } else {

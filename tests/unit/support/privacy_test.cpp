@@ -197,11 +197,11 @@ TEST(PrivacyTest, TheRecordingsAnswersAreMaskedInPlace) {
     const std::string scenario =
         "# recorded on ZILPC-Q7731 by J\xC3\xB6rg\n"
         "camera\n"
-        "record " +
+        "  record " +
         scenario::hexBytes(reinterpret_cast<const unsigned char*>(record.data()), record.size()) +
         "\n"
         "camera\n"
-        "name " +
+        "  name " +
         oem(u"J\u00D6RG") +
         " front\r\n"
         "sn SN-1\n"
@@ -212,8 +212,8 @@ TEST(PrivacyTest, TheRecordingsAnswersAreMaskedInPlace) {
 
     EXPECT_EQ(scrubbed.masked, (std::vector<std::string>{"camera 0's record", "camera 1's name"}));
     EXPECT_EQ(leaks(bytesOf(scrubbed.text), kJoerg), std::vector<std::string>{}) << scrubbed.text;
-    EXPECT_TRUE(scrubbed.text.starts_with("# recorded on %COMPUTERNAME% by %USERNAME%\ncamera\nrecord "));
-    EXPECT_NE(scrubbed.text.find("\nname #### front\r\nsn SN-1\ncamera\nname Cam\n"), std::string::npos)
+    EXPECT_TRUE(scrubbed.text.starts_with("# recorded on %COMPUTERNAME% by %USERNAME%\ncamera\n  record "));
+    EXPECT_NE(scrubbed.text.find("\n  name #### front\r\nsn SN-1\ncamera\nname Cam\n"), std::string::npos)
         << scrubbed.text;
     const std::size_t hexAt = scrubbed.text.find("record ") + 7;
     const scenario::HexReading read =
