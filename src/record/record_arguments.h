@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "orvizil/camsub_block.h"
+
 namespace camsub::record {
 
-// -d takes one digit: device numbers 0-9 are all a parent can ask about.
-inline constexpr int kMostDevices = 10;
+// Device numbers 0-9 are all a parent can ask about.
+inline constexpr int kMostDevices = CAMSUB_DEVICE_NUMBER_COUNT;
 
 struct RecordArguments {
     std::u16string out;          // empty: ORVIZIL_CAM.scenario beside the recorder

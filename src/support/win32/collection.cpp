@@ -9,6 +9,7 @@
 #include <new>
 
 #include "archive/entry_name.h"
+#include "orvizil/camsub_block.h"
 #include "process/win32/system_error.h"
 #include "scenario/scenario_words.h"
 #include "support/bundle_layout.h"
@@ -163,8 +164,11 @@ void recordLibrary(const CollectArguments& arguments, Collection& collection, Pa
     }
     const std::wstring scenarioPath = winapi::join(temporary.path(), winapi::toWide(scenario::kScenarioFile));
     const std::uint32_t callMs = std::clamp(limitMs / kCallsPerPart, kShortestCallMs, kLongestCallMs);
-    std::vector<std::u16string> recorderArguments{u"--out", winapi::fromWide(scenarioPath), u"--timeout-ms",
-                                                  decimal(callMs)};
+    // Every device number the subprogram takes, so that a replay answers for
+    // each as the customer's library did, beyond its count of cameras too.
+    std::vector<std::u16string> recorderArguments{u"--out",        winapi::fromWide(scenarioPath),
+                                                  u"--timeout-ms", decimal(callMs),
+                                                  u"--devices",    decimal(CAMSUB_DEVICE_NUMBER_COUNT)};
     if (!arguments.keepSerials) recorderArguments.push_back(u"--mask-serials");
     const process::ProcessResult ran = runSibling(kRecorder, recorderArguments, limitMs);
     if (ran.end != process::ProcessEnd::Exited || ran.exitCode != 0) {
