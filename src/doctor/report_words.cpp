@@ -1,5 +1,7 @@
 #include "doctor/report_words.h"
 
+#include "orvizil/camsub_doctor_report.h"
+
 #include "orvizil/camsub_block.h"
 
 namespace camsub::doctor {
@@ -32,9 +34,9 @@ std::u16string_view placeName(DllPlace place) {
 
 std::u16string_view severityName(Severity severity) {
     switch (severity) {
-        case Severity::Note: return u"note";
-        case Severity::Warning: return u"warning";
-        case Severity::Stop: return u"stop";
+        case Severity::Note: return CAMSUB_DOCTOR_WEIGHT_NOTE(u);
+        case Severity::Warning: return CAMSUB_DOCTOR_WEIGHT_WARNING(u);
+        case Severity::Stop: return CAMSUB_DOCTOR_WEIGHT_STOP(u);
     }
     return u"";
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "support/bundle_layout.h"
 #include "text/json_string.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
@@ -12,7 +13,7 @@ namespace camsub::support {
 namespace {
 
 constexpr std::string_view kFormat = "camsub-support bundle 1";
-constexpr std::string_view kManifestName = "manifest.json";
+constexpr std::string_view kManifestName = bundle::kManifest;
 constexpr std::uint64_t kLargestSize = std::uint64_t{1} << 53;
 
 // A name as a JSON string literal. Names are UTF-8; one that is not is

@@ -251,7 +251,7 @@ private:
     std::bitset<65536> firstUnits_;
 };
 
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
+std::span<const std::uint8_t> viewOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -272,14 +272,14 @@ std::string scrubText(std::string_view utf8, const PrivateNames& names) {
     std::string text(utf8);
     Matcher wide(names);
     wide.addPatterns({Encoding::Utf16});
-    for (const Found& found : wide.findAll(bytesOf(text))) {
+    for (const Found& found : wide.findAll(viewOf(text))) {
         for (std::size_t i = 0; i < found.length; ++i) text[found.at + i] = i % 2 == 0 ? '#' : '\0';
     }
     Matcher matcher(names);
     matcher.addPatterns({Encoding::Utf8, Encoding::CodePage});
     std::string out;
     std::size_t copied = 0;
-    for (const Found& found : matcher.findAll(bytesOf(text))) {
+    for (const Found& found : matcher.findAll(viewOf(text))) {
         out.append(text, copied, found.at - copied);
         out += encodeUtf8(found.pattern->replacement);
         copied = found.at + found.length;

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "orvizil/camsub_doctor_report.h"
 #include "text/utf8_decode.h"
 
 namespace camsub::support {
 namespace {
 
 bool startsFinding(std::string_view line) {
-    static constexpr std::array<std::string_view, 3> kWeights{"stop ", "warning ", "note "};
+    static constexpr std::array<std::string_view, 3> kWeights{
+        CAMSUB_DOCTOR_WEIGHT_STOP(), CAMSUB_DOCTOR_WEIGHT_WARNING(), CAMSUB_DOCTOR_WEIGHT_NOTE()};
     for (std::string_view weight : kWeights) {
-        if (line.starts_with(weight)) return true;
+        if (line.starts_with(weight) && line.size() > weight.size() && line[weight.size()] == ' ') return true;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include "archive/entry_name.h"
 #include "orvizil/camsub_block.h"
+#include "orvizil/camsub_doctor_report.h"
 #include "process/win32/system_error.h"
 #include "scenario/scenario_words.h"
 #include "support/bundle_layout.h"
@@ -31,7 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::wstring_view kDoctor = L"camsub-doctor.exe";
+constexpr std::wstring_view kDoctor = CAMSUB_DOCTOR_FILE(L);
 constexpr std::wstring_view kRecorder = L"camsub-record.exe";
 // What the newest dumps may add to a bundle (older ones beyond it are named
 // in the summary), and what a text a part reads back is never beyond: the
@@ -121,13 +122,13 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     bool load = true;
     std::string loadTrouble;
     if (!answered(text) && text.end != process::ProcessEnd::NotStarted) {
-        loadTrouble = whyNoAnswer(text, "camsub-doctor.exe with the library's load", loadMs);
-        if (loadTrouble.empty()) loadTrouble = "camsub-doctor.exe --load: " + firstLine(text.errorOutput);
+        loadTrouble = whyNoAnswer(text, CAMSUB_DOCTOR_FILE() " with the library's load", loadMs);
+        if (loadTrouble.empty()) loadTrouble = CAMSUB_DOCTOR_FILE() " --load: " + firstLine(text.errorOutput);
         load = false;
         text = runSibling(kDoctor, {where}, std::max<std::uint32_t>(deadline.leftMs(), 1));
     }
     if (!answered(text)) {
-        std::string why = whyNoAnswer(text, "camsub-doctor.exe", limitMs);
+        std::string why = whyNoAnswer(text, CAMSUB_DOCTOR_FILE(), limitMs);
         if (why.empty()) why = "camsub-doctor.exe: " + firstLine(text.errorOutput);
         part.detail = loadTrouble.empty() ? why : loadTrouble + "; " + why;
         return;
@@ -172,7 +173,7 @@ void recordLibrary(const CollectArguments& arguments, Collection& collection, Pa
     if (!arguments.keepSerials) recorderArguments.push_back(u"--mask-serials");
     const process::ProcessResult ran = runSibling(kRecorder, recorderArguments, limitMs);
     if (ran.end != process::ProcessEnd::Exited || ran.exitCode != 0) {
-        const std::string why = whyNoAnswer(ran, "camsub-record.exe", limitMs);
+        const std::string why = whyNoAnswer(ran, winapi::toUtf8(std::wstring(kRecorder)), limitMs);
         part.detail = why.empty() ? firstLine(ran.errorOutput) : why;
         if (part.detail.empty()) part.detail = "camsub-record.exe ended with exit code " + std::to_string(ran.exitCode);
         return;

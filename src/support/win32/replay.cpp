@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "archive/zip_reader.h"
+#include "orvizil/camsub_block.h"
 #include "orvizil/camsub_camera_library.h"
 #include "pe/pe_image.h"
 #include "pe/win32/file_byte_source.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The bundle's file: its entries' bytes, and their headers with room.
 constexpr std::uint64_t kMostBundleFileBytes = bundle::kMostBundleBytes + bundle::kMostEntries * 1024;
-constexpr std::wstring_view kSubprogram = L"orviZILCAMSub.exe";
+constexpr std::wstring_view kSubprogram = CAMSUB_SUBPROGRAM_FILE(L);
 constexpr std::u16string_view kBundleFolder = u"bundle";
 const char* const kExportNames[CAMSUB_EXPORT_COUNT] = CAMSUB_EXPORT_NAMES;
 

@@ -29,26 +29,29 @@ constexpr int kDone = 0;
 constexpr int kNotDone = 1;
 constexpr int kWrongArguments = 2;
 
-constexpr std::string_view kHelp =
-    "Collects what the camera application's integrator needs when a camera command\n"
-    "misbehaves on this machine into one .zip, named with the date and time:\n"
-    "the installation doctor's report, a recording of the camera library beside\n"
-    "camsub-support.exe, the newest crash dumps and their fault lines, and the\n"
-    "machine's facts. Read summary.txt in it before you send it.\n"
-    "\n"
-    "  --out FOLDER         where the bundle goes (default: the current folder)\n"
-    "  --dumps FOLDER       the dump folder (default: CAMSUB_DUMP_FOLDER's)\n"
-    "  --keep-serials       keep the cameras' serial numbers (masked by default)\n"
-    "  --time-limit SECONDS what each part may take (default: 120)\n"
-    "\n"
-    "--replay BUNDLE FOLDER lays out a bundle in FOLDER (new or empty): the\n"
-    "subprogram beside this program, the testbed's camera-library simulator\n"
-    "(--simulator gives another) and the customer's recording, and prints the\n"
-    "doctor's verdicts and the faults at the customer's.\n"
-    "\n"
-    "Exit code: 0 the bundle was written (parts that failed are in its summary)\n"
-    "or laid out; 1 no bundle was written, or the bundle was refused or not laid\n"
-    "out (the reason on standard error); 2 wrong arguments.\n";
+std::string helpText() {
+    return "Collects what the camera application's integrator needs when a camera command\n"
+           "misbehaves on this machine into one .zip, named with the date and time:\n"
+           "the installation doctor's report, a recording of the camera library beside\n"
+           "camsub-support.exe, the newest crash dumps and their fault lines, and the\n"
+           "machine's facts. Read summary.txt in it before you send it.\n"
+           "\n"
+           "  --out FOLDER         where the bundle goes (default: the current folder)\n"
+           "  --dumps FOLDER       the dump folder (default: CAMSUB_DUMP_FOLDER's)\n"
+           "  --keep-serials       keep the cameras' serial numbers (masked by default)\n"
+           "  --time-limit SECONDS what each part may take (default: " +
+           std::to_string(kDefaultPartSeconds) +
+           ")\n"
+           "\n"
+           "--replay BUNDLE FOLDER lays out a bundle in FOLDER (new or empty): the\n"
+           "subprogram beside this program, the testbed's camera-library simulator\n"
+           "(--simulator gives another) and the customer's recording, and prints the\n"
+           "doctor's verdicts and the faults at the customer's.\n"
+           "\n"
+           "Exit code: 0 the bundle was written (parts that failed are in its summary)\n"
+           "or laid out; 1 no bundle was written, or the bundle was refused or not laid\n"
+           "out (the reason on standard error); 2 wrong arguments.\n";
+}
 
 void write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -141,7 +144,7 @@ int run(int argc, wchar_t** argv) {
         return kWrongArguments;
     }
     if (parsed.help) {
-        write(stdout, camsub::encodeUtf8(kSupportUsage) + "\n\n" + std::string(kHelp));
+        write(stdout, camsub::encodeUtf8(kSupportUsage) + "\n\n" + helpText());
         return kDone;
     }
     return parsed.replay ? replay(*parsed.replay) : collectBundle(parsed.collect);
