@@ -36,7 +36,8 @@ constexpr std::uint8_t kFill = 0xAB;
 // lacks and one that crashes; a count below the cameras it answers for, so
 // that device 1 is one the library answers for beyond its count.
 const std::string kOddLibrary =
-    "count 1\ncamera\nvendor 0x2A1B\nproduct 16\nname Cam \xC0\xFF\xE6:front\nsn SN-ODD-0001\nchuser 1\nchiid 12\ndevtype 3\n"
+    "count 1\ncamera\nvendor 0x2A1B\nproduct 16\nname Cam \xC0\xFF\xE6:front\nsn SN-ODD-0001\nchuser 1\nchiid "
+    "12\ndevtype 3\n"
     "usb30 1\nptype 7\n"
     "camera\nname Spare \x80\x81\nsn SN-ODD-0002\nready 0\n"
     "fault unterminated-sn 1\nabsent ORVI_GetPType\nfault crash ORVI_IsCameraReady\n";
