@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "scenario/scenario_words.h"
+#include "text/utf8.h"
 
 namespace camsub::support::bundle {
 
@@ -13,10 +17,12 @@ inline constexpr std::string_view kSummary = "summary.txt";  // first in the arc
 inline constexpr std::string_view kManifest = "manifest.json";
 inline constexpr std::string_view kDoctorText = "doctor/report.txt";
 inline constexpr std::string_view kDoctorJson = "doctor/report.json";
-inline constexpr std::string_view kScenario = "recording/ORVIZIL_CAM.scenario";
 inline constexpr std::string_view kRecordingSummary = "recording/summary.txt";
 inline constexpr std::string_view kMachine = "machine.json";
 inline constexpr std::string_view kDumps = "dumps/";
+
+// The recording, named as the simulator takes it beside itself.
+inline std::string scenarioEntry() { return "recording/" + encodeUtf8(scenario::kScenarioFile); }
 
 // What a collection puts in a bundle at most, and so what a replay takes: a
 // bundle beyond these was not written by camsub-support, and is refused from

@@ -14,7 +14,7 @@ void scrub(CollectedFile& file, const PrivateNames& names, std::vector<std::stri
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
     if (file.binary) {
         scrubBinary(file.bytes, names);
-    } else if (file.name == bundle::kScenario) {
+    } else if (file.name == bundle::scenarioEntry()) {
         ScrubbedScenario scrubbed = scrubScenario(text, names);
         file.bytes = bytesOf(scrubbed.text);
         masked.insert(masked.end(), scrubbed.masked.begin(), scrubbed.masked.end());

@@ -183,8 +183,8 @@ void recordLibrary(const CollectArguments& arguments, Collection& collection, Pa
         part.detail = "the recording could not be read back: " + scenario.error;
         return;
     }
-    collection.files.push_back({std::string(bundle::kScenario), scenario.bytes,
-                                "what the camera library answered, as a scenario for the simulator"});
+    collection.files.push_back(
+        {bundle::scenarioEntry(), scenario.bytes, "what the camera library answered, as a scenario for the simulator"});
     collection.files.push_back({std::string(bundle::kRecordingSummary), bytesOf(ran.output), "the recording in short"});
     const std::size_t faults = ran.output.find("faults: ");
     part.done = true;

@@ -13,10 +13,11 @@
 #include "pe/pe_image.h"
 #include "pe/win32/file_byte_source.h"
 #include "pe/win32/version_resource.h"
+#include "process/win32/system_error.h"
 #include "support/win32/file_hash.h"
+#include "text/utf8_decode.h"
 #include "winapi/paths.h"
 #include "winapi/system_function.h"
-#include "winapi/system_message.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::support::win32 {
@@ -29,10 +30,7 @@ constexpr wchar_t kCurrentVersionKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\Curr
 // Declared by no header of the toolchain; documented, in ntdll since Windows 2000.
 using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
 
-std::u16string errorText(DWORD error) {
-    const std::wstring message = winapi::systemMessage(error);
-    return winapi::fromWide(message.empty() ? L"error " + std::to_wstring(error) : message);
-}
+std::u16string errorText(DWORD error) { return decodeUtf8(process::systemErrorText(error)).value_or(u""); }
 
 std::u16string number(unsigned long value) { return winapi::fromWide(std::to_wstring(value)); }
 

@@ -191,7 +191,7 @@ ReplayOutcome replayBundle(const ReplayArguments& arguments) {
     const std::wstring filesFolder = winapi::join(folder, winapi::toWide(kBundleFolder));
     std::string report = "The bundle's files are in " + winapi::toUtf8(filesFolder) + "\n";
 
-    const archive::ZipEntry* scenario = find(archive.entries, bundle::kScenario);
+    const archive::ZipEntry* scenario = find(archive.entries, bundle::scenarioEntry());
     const std::wstring subprogram = winapi::join(folder, kSubprogram);
     if (scenario == nullptr) {
         report +=
