@@ -13,6 +13,7 @@
 
 #include "orvizil/camsub_block.h"
 #include "orvizil/camsub_camera_library.h"
+#include "orvizil/camsub_doctor_report.h"
 #include "orvizil/camsub_main_application.h"
 #include "orvizil/camsub_run_note.h"
 
@@ -27,6 +28,7 @@ TEST(Contract, Numbers) {
     const Case cases[] = {
         {"CAMSUB_BLOCK_SIZE", CAMSUB_BLOCK_SIZE, 3196},
         {"CAMSUB_DEVICE_SLOT_COUNT", CAMSUB_DEVICE_SLOT_COUNT, 4},
+        {"CAMSUB_DEVICE_NUMBER_COUNT", CAMSUB_DEVICE_NUMBER_COUNT, 10},
         {"CAMSUB_DEVICE_SLOT_SIZE", CAMSUB_DEVICE_SLOT_SIZE, 588},
         {"CAMSUB_STATUS_TEXT_UNITS", CAMSUB_STATUS_TEXT_UNITS, 256},
         {"CAMSUB_DEVICE_NAME_BYTES", CAMSUB_DEVICE_NAME_BYTES, 512},
@@ -71,6 +73,10 @@ TEST(Contract, Texts) {
         {"CAMSUB_SUBPROGRAM_FILE", CAMSUB_SUBPROGRAM_FILE(u), u"orviZILCAMSub.exe"},
         {"CAMSUB_CAMERA_LIBRARY_FILE", CAMSUB_CAMERA_LIBRARY_FILE(u), u"ORVIZIL_CAM.dll"},
         {"CAMSUB_MAIN_APPLICATION_FILE", CAMSUB_MAIN_APPLICATION_FILE(u), u"orviZIL.exe"},
+        {"CAMSUB_DOCTOR_FILE", CAMSUB_DOCTOR_FILE(u), u"camsub-doctor.exe"},
+        {"CAMSUB_DOCTOR_WEIGHT_STOP", CAMSUB_DOCTOR_WEIGHT_STOP(u), u"stop"},
+        {"CAMSUB_DOCTOR_WEIGHT_WARNING", CAMSUB_DOCTOR_WEIGHT_WARNING(u), u"warning"},
+        {"CAMSUB_DOCTOR_WEIGHT_NOTE", CAMSUB_DOCTOR_WEIGHT_NOTE(u), u"note"},
         {"CAMSUB_MAIN_WINDOW_MARKER", CAMSUB_MAIN_WINDOW_MARKER(u), u"Local\\KORVEL Utility"},
         {"CAMSUB_RESTART_MARKER", CAMSUB_RESTART_MARKER(u), u"/rb"},
         {"CAMSUB_STATUS_STARTED", CAMSUB_STATUS_STARTED(u), u"処理開始"},

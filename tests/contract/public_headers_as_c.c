@@ -5,6 +5,7 @@
  */
 #include "orvizil/camsub_block.h"
 #include "orvizil/camsub_camera_library.h"
+#include "orvizil/camsub_doctor_report.h"
 #include "orvizil/camsub_main_application.h"
 #include "orvizil/camsub_run_note.h"
 
@@ -18,6 +19,7 @@ _Static_assert(UNITS(CAMSUB_STATUS_MAIN_APPLICATION_STARTED(u)) == 14, "status t
 _Static_assert(UNITS(CAMSUB_STATUS_DEVICE_LIST_DONE(u)) == 20, "status text: device list done");
 _Static_assert(UNITS(CAMSUB_MAIN_WINDOW_MARKER(u)) == 21, "window marker");
 _Static_assert(UNITS(CAMSUB_SUBPROGRAM_FILE(u)) == 18, "subprogram file");
+_Static_assert(UNITS(CAMSUB_DOCTOR_FILE(u)) == 18, "doctor file");
 _Static_assert(sizeof(CAMSUB_EXPORT_GET_DEVICE_LIST) == 19, "export name");
 _Static_assert(sizeof(CamsubRunNote) == CAMSUB_RUN_NOTE_SIZE, "run note");
 _Static_assert(offsetof(CamsubRunNote, cameraExport) == 16, "run note: export index");
