@@ -359,6 +359,11 @@ TEST_F(SupportE2eTest, ABundleThatIsNotAsWrittenIsRefused) {
          "recording/ORVIZIL_CAM.scenario"},
         {"no manifest", rewrite([](const archive::ZipEntry& file) { return file.name != "manifest.json"; }),
          "it has no manifest.json"},
+        {"a manifest that is no object", rewrite([](archive::ZipEntry& file) {
+             if (file.name == "manifest.json") file.bytes = {'[', ']'};
+             return true;
+         }),
+         "crafted.zip is refused: the manifest has something else where the manifest's object belongs"},
         // Refused from the central directory, before anything is inflated.
         {"more entries than a collection writes",
          [&] {
