@@ -8,7 +8,13 @@
 namespace camsub::support {
 namespace {
 
-std::string shown(std::u16string_view path) { return "\"" + encodeUtf8(path) + "\""; }
+// Built by appending: g++ 12 misreads a literal added to a temporary string (-Wrestrict).
+std::string shown(std::u16string_view path) {
+    std::string out(1, '"');
+    out += encodeUtf8(path);
+    out += '"';
+    return out;
+}
 
 }  // namespace
 
