@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bitset>
-#include <memory>
 
 #include "scenario/hex_bytes.h"
 #include "text/utf8.h"
+#include "text/utf8_decode.h"
 
 namespace camsub::support {
 namespace {
@@ -47,35 +47,9 @@ bool isAsciiWord(char16_t unit) {
 // than not.
 bool isWordUnit(char32_t unit) { return unit >= 0x80 || isAsciiWord(static_cast<char16_t>(unit)); }
 
-// A code point decoded from UTF-8, and how many bytes it took; 0 for none.
-struct CodePoint {
-    char32_t value = 0;
-    std::size_t length = 0;
-};
-
-CodePoint decodeAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-    if (at >= bytes.size()) return {};
-    const std::uint8_t lead = bytes[at];
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t value = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07;
-    } else {
-        return {};
-    }
-    if (at + length > bytes.size()) return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((bytes[at + i] & 0xC0) != 0x80) return {};
-        value = (value << 6) | (bytes[at + i] & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
-    return {value, length};
+// The code point of the UTF-8 sequence at `at`; length 0 where none begins there.
+Utf8CodePoint decodeAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return decodeUtf8At(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), at);
 }
 
 class Matcher {
@@ -200,7 +174,7 @@ private:
     std::size_t matchUtf8(std::span<const std::uint8_t> bytes, std::size_t at, const Pattern& pattern) const {
         std::size_t end = at;
         for (std::size_t i = 0; i < pattern.units.size();) {
-            const CodePoint point = decodeAt(bytes, end);
+            const Utf8CodePoint point = decodeAt(bytes, end);
             if (point.length == 0) return 0;
             if (point.value < 0x10000) {
                 if (upcase(static_cast<char16_t>(point.value)) != pattern.units[i]) return 0;
@@ -220,12 +194,12 @@ private:
                 // The character before: back over its continuation bytes to its lead.
                 std::size_t start = at - 1;
                 while (start > 0 && at - start < 4 && (bytes[start] & 0xC0) == 0x80) --start;
-                const CodePoint previous = decodeAt(bytes, start);
+                const Utf8CodePoint previous = decodeAt(bytes, start);
                 const bool whole = previous.length == at - start;
                 if (whole ? isWordUnit(previous.value) : bytes[at - 1] >= 0x80) return 0;
             }
             if (end < bytes.size()) {
-                const CodePoint next = decodeAt(bytes, end);
+                const Utf8CodePoint next = decodeAt(bytes, end);
                 if (next.length != 0 ? isWordUnit(next.value) : bytes[end] >= 0x80) return 0;
             }
         }

@@ -1,15 +1,9 @@
 #include "text/utf8_decode.h"
 
 namespace camsub {
-namespace {
 
-// The code point of the sequence at `at` and its length; length 0 when there is none.
-struct Decoded {
-    char32_t codePoint = 0;
-    std::size_t length = 0;
-};
-
-Decoded decodeAt(std::string_view bytes, std::size_t at) {
+Utf8CodePoint decodeUtf8At(std::string_view bytes, std::size_t at) {
+    if (at >= bytes.size()) return {};
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) return {lead, 1};
@@ -34,18 +28,16 @@ Decoded decodeAt(std::string_view bytes, std::size_t at) {
     return {value, length};
 }
 
-}  // namespace
-
 std::optional<std::u16string> decodeUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const Decoded decoded = decodeAt(text, i);
+        const Utf8CodePoint decoded = decodeUtf8At(text, i);
         if (decoded.length == 0) return std::nullopt;
-        if (decoded.codePoint < 0x10000) {
-            out += static_cast<char16_t>(decoded.codePoint);
+        if (decoded.value < 0x10000) {
+            out += static_cast<char16_t>(decoded.value);
         } else {
-            const char32_t offset = decoded.codePoint - 0x10000;
+            const char32_t offset = decoded.value - 0x10000;
             out += static_cast<char16_t>(0xD800 + (offset >> 10));
             out += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
         }
@@ -56,7 +48,7 @@ std::optional<std::u16string> decodeUtf8(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = decodeAt(text, i).length;
+        const std::size_t length = decodeUtf8At(text, i).length;
         if (length == 0) return false;
         i += length;
     }
