@@ -43,6 +43,22 @@ protected:
     }
 };
 
+// On x86 a library may handle its own faults with a frame-based handler, as
+// __try makes one: the fault is the library's, the subprogram reports only
+// what no handler takes, and the command goes on. (On x64 handlers are found
+// through the image's unwind tables; there is no frame chain to pin.)
+TEST_F(CameraE2eTest, AFaultTheLibraryHandlesInAFrameOfItsOwnIsNoCrash) {
+    if (kBuiltFor64Bit) GTEST_SKIP() << "frame-based exception handlers are x86's";
+    folder.copyFromBin(L"camsub-e2e-handled-fault-library.dll", kCameraLibrary);
+
+    const RunResult result = run({L"-d0", L"-c2"});
+
+    EXPECT_EQ(result.exitCode, 0u) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput, "");
+    EXPECT_EQ(result.output, trace("Loading orviCAM_DLL:\nCommand 2  DeviceNo 0\n"));
+    EXPECT_EQ(block->bytes(), expectedBlock(0, 0, kDone));
+}
+
 TEST_F(CameraFaultLineE2eTest, EachKindOfCrashIsOneLineAndItsOwnExitCode) {
     // An address has as many digits as a pointer of the build.
     const std::string kNullAddress = "0x" + std::string(2 * sizeof(void*), '0');
