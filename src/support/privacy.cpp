@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "scenario/hex_bytes.h"
+#include "scenario/scenario_words.h"
 #include "text/utf8.h"
 #include "text/utf8_decode.h"
 
@@ -15,8 +16,7 @@ constexpr std::u16string_view kProfileWord = u"%USERPROFILE%";
 constexpr std::u16string_view kUserWord = u"%USERNAME%";
 constexpr std::u16string_view kComputerWord = u"%COMPUTERNAME%";
 constexpr std::u16string_view kDomainWord = u"%USERDOMAIN%";
-constexpr std::array<std::string_view, 4> kReplacements{"%USERPROFILE%", "%USERNAME%", "%COMPUTERNAME%",
-                                                        "%USERDOMAIN%"};
+constexpr std::array<std::u16string_view, 4> kReplacements{kProfileWord, kUserWord, kComputerWord, kDomainWord};
 
 // How the bytes are read for a name: UTF-8, UTF-16LE from any byte offset,
 // or one of the machine's code pages, a byte to a character.
@@ -137,7 +137,8 @@ private:
 
     static std::size_t replacementAt(std::span<const std::uint8_t> bytes, std::size_t at) {
         if (bytes[at] != '%') return 0;
-        for (const std::string_view word : kReplacements) {
+        // The words are ASCII: a byte each, in UTF-8 and in every code page alike.
+        for (const std::u16string_view word : kReplacements) {
             if (at + word.size() <= bytes.size() && std::equal(word.begin(), word.end(), bytes.begin() + at)) {
                 return word.size();
             }
@@ -286,16 +287,18 @@ ScrubbedScenario scrubScenario(std::string_view text, const PrivateNames& names)
         std::size_t valueEnd = line.size();
         while (valueEnd > valueAt && (line[valueEnd - 1] == '\n' || line[valueEnd - 1] == '\r')) --valueEnd;
         const auto value = std::span(reinterpret_cast<std::uint8_t*>(line.data()) + valueAt, valueEnd - valueAt);
-        const std::string what = "camera " + std::to_string(camera) + "'s ";
-        if (key == "camera") {
+        const auto masked = [&](const char* answer) {
+            out.masked.push_back("camera " + std::to_string(camera) + "'s " + answer);
+        };
+        if (key == scenario::kCamera) {
             ++camera;
-        } else if (key == "name" || key == "sn") {
+        } else if (key == scenario::kName || key == scenario::kSerial) {
             const std::vector<std::uint8_t> before(value.begin(), value.end());
             scrubBinary(value, names);
             if (!std::equal(before.begin(), before.end(), value.begin())) {
-                out.masked.push_back(what + (key == "name" ? "name" : "serial number"));
+                masked(key == scenario::kName ? "name" : "serial number");
             }
-        } else if (key == "record") {
+        } else if (key == scenario::kRecord) {
             scenario::HexReading reading =
                 scenario::readHexBytes(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
             const std::vector<unsigned char> before = reading.bytes;
@@ -306,7 +309,7 @@ ScrubbedScenario scrubScenario(std::string_view text, const PrivateNames& names)
             if (reading.bytes != before) {
                 line = line.substr(0, valueAt) + scenario::hexBytes(reading.bytes.data(), reading.bytes.size()) +
                        line.substr(valueEnd);
-                out.masked.push_back(what + "record");
+                masked("record");
             }
         } else {
             line = scrubText(line, names);

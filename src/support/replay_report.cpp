@@ -18,14 +18,6 @@ bool startsFinding(std::string_view line) {
     return false;
 }
 
-// The length of the UTF-8 sequence that `lead` begins, 0 for a byte that begins none.
-std::size_t sequenceLength(unsigned char lead) {
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
 void appendEscaped(std::string& out, unsigned char byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out += "\\x";
@@ -44,13 +36,11 @@ std::string shownLine(std::string_view line) {
             ++at;
             continue;
         }
-        const std::size_t length = byte < 0x80 ? 0 : sequenceLength(byte);
-        // U+0080 to U+009F, the C1 controls, are 0xC2 0x80 to 0xC2 0x9F.
-        const bool control =
-            length == 2 && byte == 0xC2 && at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) < 0xA0;
-        if (length != 0 && !control && isValidUtf8(line.substr(at, length))) {
-            out.append(line.substr(at, length));
-            at += length;
+        // Beyond ASCII, a whole UTF-8 sequence that is no C1 control (U+0080 to U+009F).
+        const Utf8CodePoint point = byte < 0x80 ? Utf8CodePoint{} : decodeUtf8At(line, at);
+        if (point.length != 0 && point.value >= 0xA0) {
+            out.append(line.substr(at, point.length));
+            at += point.length;
             continue;
         }
         if (byte == '\t') {

@@ -129,7 +129,7 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     }
     if (!answered(text)) {
         std::string why = whyNoAnswer(text, CAMSUB_DOCTOR_FILE(), limitMs);
-        if (why.empty()) why = "camsub-doctor.exe: " + firstLine(text.errorOutput);
+        if (why.empty()) why = CAMSUB_DOCTOR_FILE() ": " + firstLine(text.errorOutput);
         part.detail = loadTrouble.empty() ? why : loadTrouble + "; " + why;
         return;
     }
@@ -148,7 +148,7 @@ void checkInstallation(const CollectArguments& arguments, const std::wstring& fo
     if (answered(json)) {
         collection.files.push_back({std::string(bundle::kDoctorJson), bytesOf(json.output), "the same as JSON"});
     } else {
-        const std::string why = whyNoAnswer(json, "camsub-doctor.exe --json", limitMs);
+        const std::string why = whyNoAnswer(json, CAMSUB_DOCTOR_FILE() " --json", limitMs);
         detail += "; no JSON report: " + (why.empty() ? firstLine(json.errorOutput) : why);
     }
     if (!loadTrouble.empty()) detail += "; " + loadTrouble;
@@ -175,7 +175,10 @@ void recordLibrary(const CollectArguments& arguments, Collection& collection, Pa
     if (ran.end != process::ProcessEnd::Exited || ran.exitCode != 0) {
         const std::string why = whyNoAnswer(ran, winapi::toUtf8(std::wstring(kRecorder)), limitMs);
         part.detail = why.empty() ? firstLine(ran.errorOutput) : why;
-        if (part.detail.empty()) part.detail = "camsub-record.exe ended with exit code " + std::to_string(ran.exitCode);
+        if (part.detail.empty()) {
+            part.detail =
+                winapi::toUtf8(std::wstring(kRecorder)) + " ended with exit code " + std::to_string(ran.exitCode);
+        }
         return;
     }
     const FileRead scenario = readFile(scenarioPath, kMostTextBytes);

@@ -4,6 +4,7 @@
 
 #include "winapi/paths.h"
 #include "winapi/system_function.h"
+#include "winapi/upcase.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::support::win32 {
@@ -41,12 +42,9 @@ std::u16string shortForm(const std::u16string& folder) {
 UpcaseTable upcaseTable() {
     std::wstring units(65536, L'\0');
     for (std::size_t unit = 0; unit < units.size(); ++unit) units[unit] = static_cast<wchar_t>(unit);
-    std::wstring upcased(units.size(), L'\0');
-    const int made =
-        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, units.data(), static_cast<int>(units.size()),
-                        upcased.data(), static_cast<int>(upcased.size()), nullptr, nullptr, 0);
-    if (made != static_cast<int>(units.size())) return {};
-    return UpcaseTable(upcased.begin(), upcased.end());
+    const std::optional<std::wstring> upcased = winapi::upcasedAsNames(std::move(units));
+    if (!upcased) return {};
+    return UpcaseTable(upcased->begin(), upcased->end());
 }
 
 std::optional<std::string> inCodePage(UINT codePage, std::u16string_view text) {

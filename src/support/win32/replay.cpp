@@ -21,6 +21,7 @@
 #include "support/win32/staged_folder.h"
 #include "winapi/paths.h"
 #include "winapi/scoped_handle.h"
+#include "winapi/upcase.h"
 #include "winapi/wide_text.h"
 
 namespace camsub::support::win32 {
@@ -42,13 +43,8 @@ const archive::ZipEntry* find(const std::vector<archive::ZipEntry>& entries, std
 
 // Names compared as the file system compares them: upcased unit by unit.
 std::u16string upcaseAsWindows(std::u16string_view name) {
-    std::wstring wide = winapi::toWide(name);
-    if (!wide.empty() &&
-        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
-                        wide.data(), static_cast<int>(wide.size()), nullptr, nullptr, 0) == 0) {
-        return std::u16string(name);
-    }
-    return winapi::fromWide(wide);
+    const std::optional<std::wstring> upcased = winapi::upcasedAsNames(winapi::toWide(name));
+    return upcased ? winapi::fromWide(*upcased) : std::u16string(name);
 }
 
 // Why the replay cannot go to `folder`: it must be new, or a folder that

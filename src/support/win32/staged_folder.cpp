@@ -28,7 +28,7 @@ StagedFolder::~StagedFolder() {
     ::RemoveDirectoryW(staged_.c_str());
 }
 
-std::wstring StagedFolder::at(const std::wstring& relative) const { return staged_ + L"\\" + relative; }
+std::wstring StagedFolder::at(const std::wstring& relative) const { return winapi::join(staged_, relative); }
 
 std::string StagedFolder::failed(const std::wstring& relative, const char* what) const {
     return std::string("cannot ") + what + " " + winapi::toUtf8(winapi::join(target_, relative)) + ": " +
