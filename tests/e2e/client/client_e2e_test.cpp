@@ -24,6 +24,7 @@
 #include "e2e_support.h"
 #include "main_application_support.h"
 #include "orvizil/camsub_client.h"
+#include "toolkit/command_line.h"
 
 namespace camsub::e2e {
 namespace {
@@ -780,9 +781,17 @@ TEST_F(ClientTest, EveryParentReturnsAtOnceAfterAnEarlyKill) {
         std::function<void()> run;
     } parents[] = {
         {"camsub_client", [&] { run(request(5)); }},
+        // The kill may land while the runner's CreateProcessW is still under
+        // way (under Wine it then fails with ERROR_WAIT_1): a start the kill cut
+        // short must return at once too, so this one is no failed start.
         {"the test runner",
          [&] {
-             runProgram(subprogram, {L"-d0", L"-c5"}, folder_.path());
+             process::ProcessRequest started;
+             started.program = subprogram.wstring();
+             started.commandLine = testbed::buildCommandLine(subprogram, {L"-d0", L"-c5"});
+             started.workingDirectory = folder_.path().wstring();
+             started.timeoutMs = static_cast<std::uint32_t>(kDefaultTimeout.count());
+             process::runProcess(started);
          }},
         {"camsub-host",
          [&] {
